@@ -68,7 +68,7 @@ void BM_GameTransform(benchmark::State& state)
     const std::uint64_t start = ReadCycleCounter();
     for (auto _ : state) {
         CGameFilter::idleFrames = 0;
-        g.game->gameState = kAttract;
+        g.game->SetState(kAttract);
         std::memcpy(g.frame.data(), g.withPlayer.data(), g.frame.size());
         g.game->Transform(g.frame.data());
         benchmark::DoNotOptimize(g.frame.data());

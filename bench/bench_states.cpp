@@ -51,14 +51,14 @@ void PlaceSprites(CGameFilter& g)
 }
 
 const StateSetup kStates[] = {
-    {"title", [](CGameFilter& g) { g.gameState = kAttract; CGameFilter::attractCycle = 0; CGameFilter::idleFrames = 0; }},
-    {"list", [](CGameFilter& g) { g.gameState = kAttract; CGameFilter::attractCycle = 150; CGameFilter::idleFrames = 0; }},
-    {"start", [](CGameFilter& g) { g.gameState = kStartScreen; }},
-    {"levels", [](CGameFilter& g) { g.gameState = kLevelChoice; }},
-    {"play", [](CGameFilter& g) { g.gameState = kPlay; PlaceSprites(g); }},
-    {"shrink", [](CGameFilter& g) { g.gameState = kShrinkOut; CGameFilter::shrinkRect = {}; }},
-    {"tally", [](CGameFilter& g) { g.gameState = kBonusTally; CGameFilter::screens.tallyFrames = 0; }},
-    {"names", [](CGameFilter& g) { g.gameState = kNameEntry; }},
+    {"title", [](CGameFilter& g) { g.SetState(kAttract); CGameFilter::attractCycle = 0; CGameFilter::idleFrames = 0; }},
+    {"list", [](CGameFilter& g) { g.SetState(kAttract); CGameFilter::attractCycle = 150; CGameFilter::idleFrames = 0; }},
+    {"start", [](CGameFilter& g) { g.SetState(kStartScreen); }},
+    {"levels", [](CGameFilter& g) { g.SetState(kLevelChoice); }},
+    {"play", [](CGameFilter& g) { g.SetState(kPlay); PlaceSprites(g); }},
+    {"shrink", [](CGameFilter& g) { g.SetState(kShrinkOut); CGameFilter::shrinkRect = {}; }},
+    {"tally", [](CGameFilter& g) { g.SetState(kBonusTally); CGameFilter::screens.tallyFrames = 0; }},
+    {"names", [](CGameFilter& g) { g.SetState(kNameEntry); }},
 };
 
 void BM_State(benchmark::State& state)

@@ -7,7 +7,7 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
-#include "devices.h"
+#include "sources.h"
 
 HWND g_hWnd = nullptr;
 HRESULT g_lastHRESULT = S_OK;
@@ -225,7 +225,7 @@ void StopGraphAndFilters()
     if (g_pMediaControl)
         g_pMediaControl->Stop();
     orvexStopFilters();
-    g_nCaptureState = 1;
+    g_nCaptureState = kCaptureReady;
 }
 
 // UI thread: what the running graph reported.
@@ -243,7 +243,7 @@ void OnGraphEvent(UINT, WPARAM, LPARAM)
         if (fault && g_bAwaitingFault) {
             g_bAwaitingFault = false;
             g_lastHRESULT = static_cast<HRESULT>(param1);
-            if (g_nCaptureState == 2)
+            if (g_nCaptureState == kCaptureRunning)
                 StopGraphAndFilters();
             // A camera pulled out may come back.
             if (code == EC_DEVICE_LOST)
@@ -400,7 +400,7 @@ void orvexReleaseDirectShow()
     SafeRelease(g_pOrvexProxy);
     SafeRelease(g_pCaptureGraph);
     SafeRelease(g_pGraphBuilder);
-    g_nCaptureState = 0;
+    g_nCaptureState = kCaptureNoGraph;
 }
 
 void orvexOnDeviceArrival()
@@ -408,7 +408,7 @@ void orvexOnDeviceArrival()
     // Only while capture is wanted and stopped by its device's fault; the
     // device may take a moment to be ready, so a failed rebuild waits for
     // the next arrival.
-    if (!g_bCaptureWanted || g_nCaptureState == 2 || g_hWnd == nullptr)
+    if (!g_bCaptureWanted || g_nCaptureState == kCaptureRunning || g_hWnd == nullptr)
         return;
     if (SUCCEEDED(orvexSetSource(g_nCurrentSource)) && orvexIsRunning())
         WatchVideoDeviceArrivals(nullptr, 0);
@@ -430,14 +430,14 @@ HRESULT orvexInitialize(HWND window)
     const HRESULT hr = BuildGraph();
     if (FAILED(hr))
         return hr;
-    g_nCaptureState = 1;
+    g_nCaptureState = kCaptureReady;
     return S_OK;
 }
 
 void orvexFinalize()
 {
     WatchVideoDeviceArrivals(nullptr, 0);
-    if (g_nCaptureState != 0)
+    if (g_nCaptureState != kCaptureNoGraph)
         orvexStopCapture();
     orvexReleaseDirectShow();
     orvexFreeSources();
@@ -446,17 +446,17 @@ void orvexFinalize()
 HRESULT orvexStartCapture()
 {
     // Also after a stop without a graph: never run a graph that is not there.
-    if (g_nCaptureState == 0 || g_pMediaControl == nullptr) {
+    if (g_nCaptureState == kCaptureNoGraph || g_pMediaControl == nullptr) {
         orvexReportError("Incorrect Capture Device!");
         return E_FAIL;
     }
-    if (g_nCaptureState == 2)
+    if (g_nCaptureState == kCaptureRunning)
         return S_OK;
     DescribeConnectedFrames();
     orvexStartFilters();
     g_bAwaitingFault = true;
     g_bCaptureWanted = true;
-    g_nCaptureState = 2;
+    g_nCaptureState = kCaptureRunning;
     g_lastHRESULT = g_pMediaControl->Run();
     if (FAILED(g_lastHRESULT)) {
         // The device's own complaint arrives as a graph event and is shown
@@ -486,14 +486,14 @@ HRESULT orvexSetSource(int index)
     }
     g_nCurrentSource = index;
     // Capture stopped by a device fault (or a failed rebuild) starts again.
-    const bool wasRunning = g_nCaptureState == 2 || g_bCaptureWanted;
-    if (g_nCaptureState == 2)
+    const bool wasRunning = g_nCaptureState == kCaptureRunning || g_bCaptureWanted;
+    if (g_nCaptureState == kCaptureRunning)
         StopGraphAndFilters();
     orvexReleaseDirectShow();
     const HRESULT hr = BuildGraph();
     if (FAILED(hr))
         return hr;
-    g_nCaptureState = 1;
+    g_nCaptureState = kCaptureReady;
     g_nDVResolution = 0;
     if (wasRunning && FAILED(orvexStartCapture())) {
         orvexReportError("FAILED(lastHRESULT=0x%x) in orvexStartCapture()\n",
@@ -503,7 +503,7 @@ HRESULT orvexSetSource(int index)
     return S_OK;
 }
 
-int orvexIsRunning() { return g_nCaptureState == 2 ? 1 : 0; }
+int orvexIsRunning() { return g_nCaptureState == kCaptureRunning ? 1 : 0; }
 
 int orvexIsSourceCrossBar() { return g_pCrossBar != nullptr ? 1 : 0; }
 

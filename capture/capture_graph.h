@@ -3,7 +3,7 @@
 #pragma once
 
 #include "dshow/graph.h"
-#include "proxy/orvex_proxy.h"
+#include "orvex_proxy.h"
 #include "win/win.h"
 
 extern HWND g_hWnd;

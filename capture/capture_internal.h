@@ -10,7 +10,12 @@
 constexpr int kMaxFilters = 10;
 constexpr UINT WM_PERF_FRAME = 7000;
 
-// Capture state: 0 no graph, 1 ready, 2 running.
+// The capture state: no graph, a graph built and stopped, or running.
+enum CaptureState : int {
+    kCaptureNoGraph = 0,
+    kCaptureReady = 1,
+    kCaptureRunning = 2,
+};
 extern std::atomic<int> g_nCaptureState;
 
 // The performance record, written by the frame dispatch while the

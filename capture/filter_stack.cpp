@@ -11,11 +11,11 @@ namespace {
 std::array<COrvexFilter*, kMaxFilters> g_filterStack{};
 int g_nFilterCount = 0;
 
-bool CaptureRunning() { return g_nCaptureState.load(std::memory_order_acquire) == 2; }
+bool CaptureRunning() { return g_nCaptureState.load(std::memory_order_acquire) == kCaptureRunning; }
 
 }  // namespace
 
-std::atomic<int> g_nCaptureState{0};
+std::atomic<int> g_nCaptureState{kCaptureNoGraph};
 
 std::atomic<HWND> g_hPerfDlg{nullptr};
 std::atomic<std::int64_t> g_qpcPrevFrameStart{0};

@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "capture_internal.h"
-#include "devices.h"
+#include "sources.h"
 
 namespace {
 

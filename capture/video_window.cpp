@@ -55,7 +55,7 @@ void orvexToggleFullScreen()
     }
     // A stopped graph stays stopped: running it would hand frames to
     // filters that were never started.
-    const bool running = g_nCaptureState.load() == 2 && g_pMediaControl != nullptr;
+    const bool running = g_nCaptureState.load() == kCaptureRunning && g_pMediaControl != nullptr;
     if (running)
         g_pMediaControl->Stop();
     if (mode == OATRUE) {

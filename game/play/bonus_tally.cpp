@@ -4,13 +4,12 @@
 #include <string>
 #include <opencv2/imgproc.hpp>
 
-#include "game_filter.h"
-#include "pictures.h"
+#include "play/game_filter.h"
+#include "sound/game_sound.h"
+#include "play/pictures.h"
 
 namespace {
 
-constexpr int kClipNotListed = 5;
-constexpr int kClipListed = 6;
 constexpr int kTallyFrames = 200;
 // The backdrop's size when its file cannot be read: the lines then show on
 // black, and they fit.
@@ -101,10 +100,10 @@ void CGameFilter::BonusTallyScreen()
     screens.tallyFrames = 0;
     if (QualifiesForHighScores(score)) {
         PlayClip(kClipListed, 0, -500);
-        gameState = kNameEntry;
+        SetState(kNameEntry);
     } else {
         PlayClip(kClipNotListed, 0, -500);
         ResetGame();
-        gameState = kAttract;
+        SetState(kAttract);
     }
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <opencv2/imgproc.hpp>
 
-#include "game_filter.h"
+#include "play/game_filter.h"
 
 cv::Rect CGameFilter::shrinkRect{0, 0, 0, 0};
 
@@ -180,6 +180,6 @@ void CGameFilter::ShrinkOut()
                   shrinkRect.height - 2};
     if (shrinkRect.width <= 1 || shrinkRect.height <= 1) {
         shrinkRect = whole;
-        gameState = kBonusTally;
+        SetState(kBonusTally);
     }
 }

@@ -1,21 +1,27 @@
 // The game filter's life cycle and its frame loop.
-#include "game_filter.h"
+#include "play/game_filter.h"
+#include "sound/game_sound.h"
 
 #include <opencv2/imgproc.hpp>
 
-#include "shell/setup_params.h"
 
 int CGameFilter::idleFrames = 100;
 int CGameFilter::attractCycle = 0;
 ScreenState CGameFilter::screens;
 
-namespace {
-
-constexpr int kClipGameOver = 4;
-constexpr int kClipBackground = 9;
-constexpr int kPlayLooping = 1;
-
-}  // namespace
+const char* GameStateName(int state)
+{
+    switch (state) {
+        case kShrinkOut: return "shrink-out";
+        case kStartScreen: return "start screen";
+        case kLevelChoice: return "level choice";
+        case kNameEntry: return "name entry";
+        case kBonusTally: return "bonus tally";
+        case kPlay: return "play";
+        case kAttract: return "attract";
+    }
+    return "unknown";
+}
 
 CGameFilter::CGameFilter()
 {
@@ -27,37 +33,6 @@ CGameFilter::CGameFilter()
 // Everything is released by FilterStop.
 CGameFilter::~CGameFilter() = default;
 
-void CGameFilter::ReadSetupParams()
-{
-    SetupParams p;
-    p.buttonThresh = buttonThresh;
-    p.yThresh = yThresh;
-    p.uThresh = uThresh;
-    p.vThresh = vThresh;
-    p.dilateIterations = dilateIterations;
-    p.erode = erode;
-    p.dilate = dilate;
-    p.multipleShapes = multipleShapes;
-    p.autoReset = autoReset;
-    p.resetTime = resetTime;
-    p.flip = flip;
-    p.cleanSize = cleanSize;
-    ReadSetupFile(p);
-    buttonThresh = p.buttonThresh;
-    buttonSensitivity = p.ButtonSensitivity();
-    yThresh = p.yThresh;
-    uThresh = p.uThresh;
-    vThresh = p.vThresh;
-    dilateIterations = p.dilateIterations;
-    erode = p.erode;
-    dilate = p.dilate;
-    multipleShapes = p.multipleShapes;
-    autoReset = p.autoReset;
-    resetTime = p.resetTime;
-    flip = p.flip;
-    cleanSize = p.cleanSize;
-}
-
 void CGameFilter::FilterStart()
 {
     paintSilhouette = 1;
@@ -66,10 +41,10 @@ void CGameFilter::FilterStart()
     ReadHighScores();
     // Without sound the game goes on silent; clips that never loaded do not play.
     StartSound();
-    PlayClip(kClipBackground, kPlayLooping, -1500);
+    PlayClip(kClipBackground, DSBPLAY_LOOPING, -1500);
     LoadPictures();
     ResetGame();
-    gameState = kAttract;
+    SetState(kAttract);
     AllocateBuffers();
     RequestBackgroundCapture();
 }
@@ -206,19 +181,19 @@ void CGameFilter::AttractTriggerBlock()
     if (!shape || gameState != kAttract)
         return;
     if (++idleFrames > 100) {
-        gameState = kStartScreen;
+        SetState(kStartScreen);
         idleFrames = 0;
     }
 }
 
 // The start screen and the level choice: black with the player's outline,
 // and back to attract as soon as nobody is seen.
-void CGameFilter::MenuBlock(int state, void (CGameFilter::*screen)())
+void CGameFilter::MenuBlock(GameState state, void (CGameFilter::*screen)())
 {
     if (gameState != state)
         return;
     if (!shape) {
-        gameState = kAttract;
+        SetState(kAttract);
         return;
     }
     ClearFrame();
@@ -247,7 +222,7 @@ void CGameFilter::PlayWithoutShapeBlock()
     levelIndex = 0;
     ResetGame();
     ShowTitle();
-    gameState = kAttract;
+    SetState(kAttract);
 }
 
 void CGameFilter::PlayBlock()
@@ -265,7 +240,7 @@ void CGameFilter::PlayBlock()
         frameImage.copyTo(canvasImage);
         ippiMirror_8u_C3IR(canvasImage.data, static_cast<int>(canvasImage.step),
                            {canvasImage.cols, canvasImage.rows}, ippAxsVertical);
-        gameState = kShrinkOut;
+        SetState(kShrinkOut);
         PlayClip(kClipGameOver, 0, -500);
     }
     if (gameState == kPlay)

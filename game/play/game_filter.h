@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/setup_params.h"
 #include "ipp/ipp.h"
 #include "orvex.h"
 
@@ -38,6 +39,9 @@ enum GameState : int {
     kPlay = 7,
     kAttract = 8,
 };
+
+// "attract", "play", ...; "unknown" for a number that is no state.
+const char* GameStateName(int state);
 
 struct Sprite {
     int type = 0;
@@ -123,7 +127,16 @@ public:
     // Safe from any thread: the next extraction takes its frame as background.
     void RequestBackgroundCapture() { backgroundRequested.store(1, std::memory_order_release); }
 
+    // Reads the parameter file over the current settings.
     void ReadSetupParams();
+    // The tuning values as the parameter file holds them, and back; the
+    // display switches are not among them.
+    SetupParams Settings() const;
+    void ApplySettings(const SetupParams& params);
+
+    GameState State() const { return gameState; }
+    // The one writer of the game state.
+    void SetState(GameState next) { gameState = next; }
 
     // ---- members, in the game's order ------------------------------------
     int levelIndex = 0;
@@ -167,7 +180,6 @@ public:
     int energy = 0, score = 0;
     Sprite sprites[5];
     int activeSpriteCount = 0;
-    int gameState = kAttract;
     int spriteValues[kSpriteTypes] = {};
     int civiliansKilled = 0, oilFieldsRobbed = 0, housesDestroyed = 0, dollarBundlesRobbed = 0;
     unsigned char paintSilhouette = 0;
@@ -238,6 +250,8 @@ public:
     void PlayClip(int clip, int flags, int volume);
 
 private:
+    GameState gameState = kAttract;
+
     int Width() const { return imageWidth; }
     int Height() const { return imageHeight; }
 
@@ -258,7 +272,7 @@ private:
     void ShrinkOutBlock();
     void BonusTallyBlock();
     void AttractTriggerBlock();
-    void MenuBlock(int state, void (CGameFilter::*screen)());
+    void MenuBlock(GameState state, void (CGameFilter::*screen)());
     void AttractBlock();
     void PlayWithoutShapeBlock();
     void PlayBlock();

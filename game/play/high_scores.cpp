@@ -6,8 +6,9 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "game_filter.h"
-#include "shell/atomic_file.h"
+#include "play/game_filter.h"
+#include "sound/game_sound.h"
+#include "common/atomic_file.h"
 #include "vision/motion_button.h"
 
 namespace {
@@ -16,7 +17,6 @@ constexpr const char* kHighScoreFile = "highscore.txt";
 constexpr const char* kDefaultName = "Kragmoor";
 constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 constexpr int kLetters = 27;
-constexpr int kClipStep = 1, kClipChoose = 2;
 constexpr int kPrevSlot = 0, kLetterSlot = 1, kNextSlot = 2, kEnterSlot = 3, kTypedSlot = 4;
 constexpr std::size_t kMaxFileBytes = 64 * 1024;  // far beyond five lines; more is ignored
 
@@ -186,7 +186,7 @@ void CGameFilter::NameEntryScreen()
         PlayClip(kClipChoose, 0, -500);
         EnterHighScore(score, s.typedName);
         ResetGame();
-        gameState = kAttract;
+        SetState(kAttract);
         s.nameEntryStarted = false;
     }
     GreyButton({0, 0, 0, 0}, 0.1f, s.typedName, {w / 2 - 100, h / 2 - 20}, 1.0f, 2, 30,

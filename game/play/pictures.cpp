@@ -1,4 +1,4 @@
-#include "pictures.h"
+#include "play/pictures.h"
 
 #include <filesystem>
 #include <opencv2/imgcodecs.hpp>

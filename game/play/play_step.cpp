@@ -3,15 +3,14 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "game_clock.h"
-#include "game_filter.h"
-#include "game_random.h"
-#include "pictures.h"
+#include "common/game_clock.h"
+#include "play/game_filter.h"
+#include "sound/game_sound.h"
+#include "common/game_random.h"
+#include "play/pictures.h"
 
 namespace {
 
-constexpr int kClipScoringHit = 7;
-constexpr int kClipDamagingHit = 8;
 constexpr int kSpentType = 10;
 constexpr int kMargin = 60;  // the sprite layer's columns either side of the frame
 

@@ -2,14 +2,12 @@
 // buttons.
 #include <opencv2/imgproc.hpp>
 
-#include "game_filter.h"
+#include "play/game_filter.h"
+#include "sound/game_sound.h"
 #include "vision/motion_button.h"
 
 namespace {
 
-constexpr int kClipStep = 1;
-constexpr int kClipChoose = 2;
-constexpr int kClipStart = 3;
 constexpr int kStartSlot = 7, kNextSlot = 0, kChooseSlot = 1, kNameSlot = 2;
 constexpr int kWhite = 255, kGrey = 100;
 
@@ -43,7 +41,7 @@ void CGameFilter::StartScreen()
     buttons->Update();
     if (GreyButton({140, h - 100, 40, 40}, buttonSensitivity, "Enter the battlefield here",
                    {50, h - 100}, 0.5f, 1, 10, kStartSlot) == kStartSlot) {
-        gameState = kLevelChoice;
+        SetState(kLevelChoice);
         PlayClip(kClipStart, 0, -500);
         screens.startNeedsReset = true;
     }
@@ -72,7 +70,7 @@ void CGameFilter::LevelChoiceScreen()
         PlayClip(kClipStep, 0, -500);
     }
     if (choose == kChooseSlot) {
-        gameState = kPlay;
+        SetState(kPlay);
         PlayClip(kClipChoose, 0, -500);
         screens.levelChoiceStarted = false;
     }

@@ -1,6 +1,6 @@
-#include "about_box.h"
+#include "shell/about_box.h"
 
-#include "program_icon.h"
+#include "shell/program_icon.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "capture_calls.h"
+#include "shell/capture_calls.h"
 
 CaptureCalls& Capture()
 {

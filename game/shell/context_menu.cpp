@@ -1,9 +1,9 @@
-#include "context_menu.h"
+#include "shell/context_menu.h"
 
 #include <vector>
 
-#include "capture_calls.h"
-#include "commands.h"
+#include "shell/capture_calls.h"
+#include "shell/commands.h"
 
 namespace {
 

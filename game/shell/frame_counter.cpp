@@ -1,4 +1,4 @@
-#include "frame_counter.h"
+#include "shell/frame_counter.h"
 
 #include <glib.h>
 

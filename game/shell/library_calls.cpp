@@ -1,6 +1,6 @@
 // The program's capture calls: straight into the capture library. Kept out
 // of the shell's library so that its tests need no capture graph.
-#include "library_calls.h"
+#include "shell/library_calls.h"
 
 CaptureCalls LibraryCaptureCalls()
 {

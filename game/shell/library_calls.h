@@ -1,6 +1,6 @@
 #pragma once
 
-#include "capture_calls.h"
+#include "shell/capture_calls.h"
 
 // The capture library's own functions, for Capture().
 CaptureCalls LibraryCaptureCalls();

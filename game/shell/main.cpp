@@ -2,10 +2,10 @@
 // window (or, without a display, with none) until the user quits.
 #include <cstdio>
 
-#include "command_line.h"
-#include "library_calls.h"
+#include "shell/command_line.h"
+#include "shell/library_calls.h"
 #include "play/game_filter.h"
-#include "shell_app.h"
+#include "shell/shell_app.h"
 
 namespace {
 

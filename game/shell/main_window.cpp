@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "shell/main_window.h"
 
-#include "capture_calls.h"
-#include "commands.h"
+#include "shell/capture_calls.h"
+#include "shell/commands.h"
 #include "play/game_filter.h"
-#include "program_icon.h"
-#include "setup_dialog.h"
+#include "shell/program_icon.h"
+#include "shell/setup_dialog.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "about_box.h"
-#include "context_menu.h"
+#include "shell/about_box.h"
+#include "shell/context_menu.h"
 #include "orvex.h"
 
 class CGameFilter;

@@ -1,13 +1,11 @@
-#include "setup_dialog.h"
+#include "shell/setup_dialog.h"
 
 #include <cctype>
 #include <climits>
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
 #include "play/game_filter.h"
-#include "setup_params.h"
 
 namespace {
 
@@ -45,6 +43,28 @@ void ApplyCompactStyle(GtkWidget* widget, GtkCssProvider* css)
             },
             css);
 }
+
+// The dialog's fields of the tuning values.
+struct SettingControl {
+    int id;
+    int SetupParams::*field;
+    bool isCheck;
+};
+constexpr SettingControl kSettingControls[] = {
+    {kSetupY, &SetupParams::yThresh, false},
+    {kSetupU, &SetupParams::uThresh, false},
+    {kSetupV, &SetupParams::vThresh, false},
+    {kSetupDilIterations, &SetupParams::dilateIterations, false},
+    {kSetupSensitivity, &SetupParams::buttonSensitivityPercent, false},
+    {kSetupButtonThresh, &SetupParams::buttonThresh, false},
+    {kSetupCleanSize, &SetupParams::cleanSize, false},
+    {kSetupResetTime, &SetupParams::resetTime, false},
+    {kSetupDilate, &SetupParams::dilate, true},
+    {kSetupErode, &SetupParams::erode, true},
+    {kSetupFlip, &SetupParams::flip, true},
+    {kSetupMultipleShapes, &SetupParams::multipleShapes, true},
+    {kSetupAutoReset, &SetupParams::autoReset, true},
+};
 
 }  // namespace
 
@@ -166,28 +186,16 @@ void SetupDialog::Build()
 
 void SetupDialog::Fill()
 {
-    auto number = [&](int id, int value) {
-        gtk_entry_set_text(GTK_ENTRY(Control(id)), std::to_string(value).c_str());
-    };
-    auto check = [&](int id, int value) {
-        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Control(id)), value == 1);
-    };
-    number(kSetupY, game_.yThresh);
-    number(kSetupU, game_.uThresh);
-    number(kSetupV, game_.vThresh);
-    number(kSetupDilIterations, game_.dilateIterations);
-    number(kSetupSensitivity, static_cast<int>(std::lround(game_.buttonSensitivity * 100.0f)));
-    number(kSetupButtonThresh, game_.buttonThresh);
-    number(kSetupCleanSize, game_.cleanSize);
-    number(kSetupResetTime, game_.resetTime);
-    check(kSetupDilate, game_.dilate);
-    check(kSetupErode, game_.erode);
-    check(kSetupFlip, game_.flip);
-    check(kSetupMultipleShapes, game_.multipleShapes);
-    check(kSetupAutoReset, game_.autoReset);
+    const SetupParams p = game_.Settings();
+    for (const SettingControl& c : kSettingControls) {
+        if (c.isCheck)
+            gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Control(c.id)), p.*c.field == 1);
+        else
+            gtk_entry_set_text(GTK_ENTRY(Control(c.id)), std::to_string(p.*c.field).c_str());
+    }
     // The display switches open unchecked.
-    check(kSetupShowMask, 0);
-    check(kSetupShowPlain, 0);
+    for (int id : {kSetupShowMask, kSetupShowPlain})
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(Control(id)), FALSE);
 }
 
 int SetupDialog::Run(GtkWindow* parent)
@@ -200,52 +208,35 @@ int SetupDialog::Run(GtkWindow* parent)
     return response == kSetupOk ? kSetupOk : kSetupCancel;
 }
 
+SetupParams SetupDialog::ReadControls() const
+{
+    SetupParams p = game_.Settings();
+    for (const SettingControl& c : kSettingControls)
+        p.*c.field = c.isCheck ? CheckValue(c.id)
+                               : ParseUnsignedField(gtk_entry_get_text(GTK_ENTRY(Control(c.id))));
+    return p;
+}
+
+int SetupDialog::CheckValue(int id) const
+{
+    return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Control(id))) ? 1 : 0;
+}
+
 void SetupDialog::TakeControls(bool withDisplaySwitches)
 {
-    auto number = [&](int id) {
-        return ParseUnsignedField(gtk_entry_get_text(GTK_ENTRY(Control(id))));
-    };
-    auto check = [&](int id) {
-        return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(Control(id))) ? 1 : 0;
-    };
-    game_.yThresh = number(kSetupY);
-    game_.uThresh = number(kSetupU);
-    game_.vThresh = number(kSetupV);
-    game_.dilateIterations = number(kSetupDilIterations);
-    game_.buttonSensitivity = static_cast<float>(number(kSetupSensitivity)) * 0.01f;
-    game_.buttonThresh = number(kSetupButtonThresh);
-    game_.cleanSize = number(kSetupCleanSize);
-    game_.resetTime = number(kSetupResetTime);
-    game_.dilate = check(kSetupDilate);
-    game_.erode = check(kSetupErode);
-    game_.flip = check(kSetupFlip);
-    game_.multipleShapes = check(kSetupMultipleShapes);
-    game_.autoReset = check(kSetupAutoReset);
+    game_.ApplySettings(ReadControls());
     if (withDisplaySwitches) {
-        game_.showMask = check(kSetupShowMask);
-        game_.showPlain = check(kSetupShowPlain);
+        game_.showMask = CheckValue(kSetupShowMask);
+        game_.showPlain = CheckValue(kSetupShowPlain);
     }
 }
 
+// The file gets the percentage exactly as typed, not one recomputed from the
+// game's factor.
 void SetupDialog::Save()
 {
-    TakeControls(false);
-    SetupParams p;
-    p.buttonThresh = game_.buttonThresh;
-    // The percentage exactly as typed, not recomputed from the float.
-    p.buttonSensitivityPercent =
-        ParseUnsignedField(gtk_entry_get_text(GTK_ENTRY(Control(kSetupSensitivity))));
-    p.yThresh = game_.yThresh;
-    p.uThresh = game_.uThresh;
-    p.vThresh = game_.vThresh;
-    p.dilateIterations = game_.dilateIterations;
-    p.erode = game_.erode;
-    p.dilate = game_.dilate;
-    p.multipleShapes = game_.multipleShapes;
-    p.autoReset = game_.autoReset;
-    p.resetTime = game_.resetTime;
-    p.flip = game_.flip;
-    p.cleanSize = game_.cleanSize;
+    const SetupParams p = ReadControls();
+    game_.ApplySettings(p);
     WriteSetupFile(p);  // an unwritable file: nothing written, nothing said
 }
 

@@ -6,6 +6,8 @@
 
 #include <map>
 
+#include "common/setup_params.h"
+
 class CGameFilter;
 
 // Control ids of the dialog, as the rest of the program knows them.
@@ -52,6 +54,9 @@ class SetupDialog {
     void Save();
 
   private:
+    // The tuning values the controls show (the display switches aside).
+    SetupParams ReadControls() const;
+    int CheckValue(int id) const;
     void Build();
     void Fill();
     void Place(GtkWidget* widget, int x, int y, int w, int h);

@@ -1,4 +1,4 @@
-#include "shell_app.h"
+#include "shell/shell_app.h"
 
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <memory>
 
-#include "capture_calls.h"
-#include "commands.h"
-#include "frame_counter.h"
-#include "main_window.h"
+#include "shell/capture_calls.h"
+#include "shell/commands.h"
+#include "shell/frame_counter.h"
+#include "shell/main_window.h"
 #include "play/game_filter.h"
 
 namespace {

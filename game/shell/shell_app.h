@@ -5,7 +5,7 @@
 
 #include <functional>
 
-#include "command_line.h"
+#include "shell/command_line.h"
 
 class CGameFilter;
 class MainWindow;

@@ -1,10 +1,22 @@
 // The game's sound state: one device and the nine clips, made by the game
 // filter's start and kept to the end of the program. Clip n (1 to 9) is
-// loaded from sounds/sound<n>.wav below the working directory; clip 9 is the
-// background loop.
+// loaded from sounds/sound<n>.wav below the working directory.
 #pragma once
 
-#include "sound_device.h"
+#include "sound/sound_device.h"
+
+// The nine clips by their file numbers.
+enum GameClip : int {
+    kClipStep = 1,        // a letter or a level passed over
+    kClipChoose = 2,      // a letter or a level chosen
+    kClipStart = 3,       // the start button pressed
+    kClipGameOver = 4,    // the energy is used up
+    kClipNotListed = 5,   // the tally ends below the high scores
+    kClipListed = 6,      // the tally ends on the high scores
+    kClipScoringHit = 7,  // a sprite that earns points
+    kClipDamagingHit = 8, // a sprite that costs energy
+    kClipBackground = 9,  // the background loop
+};
 
 struct GameSound {
     static constexpr int kClipCount = 9;
@@ -15,6 +27,11 @@ struct GameSound {
     ~GameSound() { Release(); }
     // Clips first, then the device they were made on.
     void Release();
+    // The clip of a number, null when it never loaded or the number is not a clip's.
+    CSoundClip* Clip(int clip) const
+    {
+        return clip >= 1 && clip <= kClipCount ? clips[clip - 1] : nullptr;
+    }
 };
 
 // The program's one sound state.

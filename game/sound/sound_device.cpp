@@ -1,4 +1,4 @@
-#include "sound_device.h"
+#include "sound/sound_device.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <new>
 #include <vector>
 
-#include "play/game_random.h"
+#include "common/game_random.h"
 
 // ---- device -------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "dsound/dsound.h"
-#include "wave_reader.h"
+#include "sound/wave_reader.h"
 
 class CSoundClip {
 public:

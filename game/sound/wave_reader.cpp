@@ -1,4 +1,4 @@
-#include "wave_reader.h"
+#include "sound/wave_reader.h"
 
 #include <sys/stat.h>
 

@@ -1,4 +1,4 @@
-#include "motion_button.h"
+#include "vision/motion_button.h"
 
 #include <algorithm>
 #include <cmath>

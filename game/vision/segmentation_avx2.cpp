@@ -5,7 +5,7 @@
 #include <immintrin.h>
 
 #include "ipp/yuv_fixed_point.h"
-#include "segmentation_kernels.h"
+#include "vision/segmentation_kernels.h"
 
 // Everything below is compiled for AVX2 and runs only where the processor
 // has it (segmentation_pass.cpp checks); the headers above stay baseline.

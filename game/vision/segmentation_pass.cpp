@@ -1,13 +1,13 @@
 // Both passes give the same mask for the same planes: the fused one computes
 // |a - b| directly, the plane one looks it up, and each threshold is turned
 // into the same "difference above limit" test.
-#include "segmentation_pass.h"
+#include "vision/segmentation_pass.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "ipp/yuv_fixed_point.h"
-#include "segmentation_kernels.h"
+#include "vision/segmentation_kernels.h"
 
 namespace {
 

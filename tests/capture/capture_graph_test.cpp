@@ -16,7 +16,7 @@
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
-#include "devices.h"
+#include "sources.h"
 #include "temp_registry.h"
 
 namespace {
@@ -155,7 +155,7 @@ TEST_F(CaptureGraphTest, SourceChosenBeforeInitialiseIsTheOneOpened)
     EXPECT_EQ(orvexSetSource(2), S_OK);
     EXPECT_EQ(g_pGraphBuilder, nullptr);  // only kept
     ASSERT_EQ(orvexInitialize(Window()), S_OK);
-    EXPECT_EQ(g_nCaptureState, 1);
+    EXPECT_EQ(g_nCaptureState, kCaptureReady);
     EXPECT_EQ(orvexGetCurrentSource(), 2);
     EXPECT_EQ(g_nFrameWidth, 160);
     EXPECT_EQ(g_nFrameHeight, 120);
@@ -171,14 +171,14 @@ TEST_F(CaptureGraphTest, IndexPastTheDevicesFailsInCreateGraph)
         EXPECT_EQ(orvexSetSource(index), E_FAIL);
         EXPECT_EQ(boxes_, (std::vector<std::string>{
                               "FAILED(lastHRESULT=0x80004005) in orvexCreateGraph()\n"}));
-        EXPECT_EQ(g_nCaptureState, 0);
+        EXPECT_EQ(g_nCaptureState, kCaptureNoGraph);
         // Without a graph nothing may run.
         EXPECT_EQ(orvexStartCapture(), E_FAIL);
     }
     // A device that is there can be chosen again.
     boxes_.clear();
     EXPECT_EQ(orvexSetSource(0), S_OK);
-    EXPECT_EQ(g_nCaptureState, 1);
+    EXPECT_EQ(g_nCaptureState, kCaptureReady);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -264,7 +264,7 @@ TEST_F(CaptureGraphTest, DeviceRefusingEverySizeKeepsItsFormat)
         orvexSetImageGeometry(0, 0);
         orvexSetResolution(320, 240);
         ASSERT_EQ(orvexInitialize(Window()), S_OK);
-        EXPECT_EQ(g_nCaptureState, 1);
+        EXPECT_EQ(g_nCaptureState, kCaptureReady);
         EXPECT_EQ(OrvexFilterAccess::Width(), 0);
         EXPECT_EQ(g_nFrameWidth, 0);
         EXPECT_EQ(g_nRequestedWidth, 320);

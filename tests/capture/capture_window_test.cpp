@@ -12,7 +12,7 @@
 
 #include "capture_graph.h"
 #include "capture_internal.h"
-#include "devices.h"
+#include "sources.h"
 #include "screenshot.h"
 #include "temp_registry.h"
 #include "win/window.h"

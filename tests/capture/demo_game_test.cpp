@@ -47,7 +47,7 @@ std::vector<Change> Play(const std::string& script, int frames)
 
     const int step = (3 * w + 3) & ~3;
     std::vector<unsigned char> frame(static_cast<std::size_t>(step) * h);
-    std::vector<Change> changes{{0, game.gameState}};
+    std::vector<Change> changes{{0, game.State()}};
     for (int n = 0; n < frames; ++n) {
         PulledFrame f;
         if (!puller.Pull(&f)) {
@@ -63,8 +63,8 @@ std::vector<Change> Play(const std::string& script, int frames)
             std::memcpy(&frame[static_cast<std::size_t>(h - 1 - r) * step], &f.bytes[r * step],
                         step);
         orvexDispatchFrame(frame.data());
-        if (game.gameState != changes.back().state)
-            changes.push_back({n, game.gameState});
+        if (game.State() != changes.back().state)
+            changes.push_back({n, game.State()});
     }
     orvexStopFilters();
     orvexPopFilter();
@@ -75,7 +75,7 @@ std::string Describe(const std::vector<Change>& changes)
 {
     std::string text;
     for (const Change& c : changes)
-        text += "frame " + std::to_string(c.frame) + ": " + std::to_string(c.state) + "; ";
+        text += "frame " + std::to_string(c.frame) + ": " + GameStateName(c.state) + "; ";
     return text;
 }
 

@@ -11,7 +11,7 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
-#include "devices.h"
+#include "sources.h"
 
 namespace {
 

@@ -39,7 +39,7 @@ class FilterStackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_nCaptureState = 0;
+        g_nCaptureState = kCaptureNoGraph;
         while (orvexGetFilterCount() > 0)
             orvexPopFilter();
         SetErrorBoxHook([this](const char* caption, const char* text) {
@@ -50,7 +50,7 @@ protected:
     void TearDown() override
     {
         SetErrorBoxHook({});
-        g_nCaptureState = 0;
+        g_nCaptureState = kCaptureNoGraph;
         while (orvexGetFilterCount() > 0)
             orvexPopFilter();
     }
@@ -91,7 +91,7 @@ TEST_F(FilterStackTest, RefusedWhileCaptureRuns)
 {
     ProbeFilter a;
     orvexPushFilter(&a);
-    g_nCaptureState = 2;
+    g_nCaptureState = kCaptureRunning;
     // Running is tested before capacity.
     EXPECT_EQ(orvexPushFilter(&a), IDOK);
     orvexPopFilter();

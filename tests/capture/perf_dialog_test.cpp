@@ -8,7 +8,7 @@
 #include <string>
 
 #include "capture_internal.h"
-#include "devices.h"
+#include "sources.h"
 #include "screenshot.h"
 
 extern float g_fProcTimeMs[100];

@@ -99,7 +99,7 @@ class VideoWindow : public ::testing::Test {
         g_pBasicVideo = nullptr;
         g_pMediaControl = nullptr;
         g_bOverlay = 0;
-        g_nCaptureState = 0;
+        g_nCaptureState = kCaptureNoGraph;
         SetErrorBoxHook(nullptr);
         if (host_)
             gtk_widget_destroy(host_);
@@ -229,7 +229,7 @@ TEST_F(VideoWindow, ToggleTwiceReturnsToTheHostWindow)
     Control control(&r);
     Record(r, control);
     orvexInitVideoWindow();
-    g_nCaptureState = 2;
+    g_nCaptureState = kCaptureRunning;
     ASSERT_TRUE(r.Play());
     ASSERT_TRUE(r.WaitFrames(3));
     GtkWidget* video = VideoInHost();
@@ -256,7 +256,7 @@ TEST_F(VideoWindow, ToggleTwiceReturnsToTheHostWindow)
     EXPECT_EQ(control.runs, 2);
     before = r.frames.load();
     EXPECT_TRUE(r.WaitFrames(before + 3));
-    EXPECT_EQ(g_nCaptureState.load(), 2);
+    EXPECT_EQ(g_nCaptureState.load(), kCaptureRunning);
     EXPECT_TRUE(boxes_.empty());
 }
 
@@ -268,7 +268,7 @@ TEST_F(VideoWindow, ToggleLeavesAStoppedGraphStopped)
     Control control(&r);
     Record(r, control);
     orvexInitVideoWindow();
-    g_nCaptureState = 1;
+    g_nCaptureState = kCaptureReady;
     orvexToggleFullScreen();
     EXPECT_EQ(orvexIsFullScreen(), 1);
     orvexToggleFullScreen();
@@ -293,7 +293,7 @@ TEST_F(VideoWindow, OverlayPathAndUnknownModeSwitchTheHostWindow)
         g_bOverlay = overlay;
         if (!overlay)
             g_pVideoWindow = &unknown;
-        g_nCaptureState = 2;
+        g_nCaptureState = kCaptureRunning;
 
         orvexToggleFullScreen();
         EXPECT_TRUE(IsZoomed(Host()));
@@ -337,7 +337,7 @@ TEST_F(VideoWindow, ARefusedSwitchIsReported)
         Control control;
         g_pVideoWindow = &window;
         g_pMediaControl = &control;
-        g_nCaptureState = 2;
+        g_nCaptureState = kCaptureRunning;
         orvexToggleFullScreen();
         EXPECT_EQ(boxes_, std::vector<std::string>{c.box});
         EXPECT_EQ(g_lastHRESULT, E_FAIL);

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "game_fixture.h"
-#include "play/game_clock.h"
+#include "common/game_clock.h"
 
 namespace {
 
@@ -19,14 +19,14 @@ class FrameLoop : public GameFixture {
 
 TEST_F(FrameLoop, StartsInAttractAndTheFirstPlayerOpensTheStartScreenAtOnce)
 {
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     CaptureEmptyRoom();
     for (int i = 0; i < 5; ++i) Nobody();
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     // idleFrames starts at 100 and the empty scene has counted it up, so the
     // first silhouette opens the start screen in the frame it is seen.
     TestFrame seen = Run(RoomWith(Person()));
-    EXPECT_EQ(game->gameState, kStartScreen);
+    EXPECT_EQ(game->State(), kStartScreen);
     EXPECT_EQ(CGameFilter::idleFrames, 0);
     // The start screen shows black with the player's white outline.
     EXPECT_EQ(seen.Image().at<cv::Vec3b>(5, 5), cv::Vec3b(0, 0, 0));
@@ -43,25 +43,25 @@ TEST_F(FrameLoop, AttractCountsTwicePerFrameWithASilhouette)
     // which the trigger's own increment reaches on the 51st frame.
     for (int i = 0; i < 50; ++i) {
         Player();
-        ASSERT_EQ(game->gameState, kAttract) << i;
+        ASSERT_EQ(game->State(), kAttract) << i;
     }
     EXPECT_EQ(CGameFilter::idleFrames, 100);
     Player();
-    EXPECT_EQ(game->gameState, kStartScreen);
+    EXPECT_EQ(game->State(), kStartScreen);
 }
 
 TEST_F(FrameLoop, ScreensReturnToAttractWhenThePlayerLeaves)
 {
     CaptureEmptyRoom();
-    for (int state : {kStartScreen, kLevelChoice}) {
-        SCOPED_TRACE(state);
-        game->gameState = state;
+    for (GameState state : {kStartScreen, kLevelChoice}) {
+        SCOPED_TRACE(GameStateName(state));
+        game->SetState(state);
         Player();
-        EXPECT_EQ(game->gameState, state);
+        EXPECT_EQ(game->State(), state);
         const int idle = CGameFilter::idleFrames;
         Nobody();
         // The attract block runs in the same frame and goes on counting.
-        EXPECT_EQ(game->gameState, kAttract);
+        EXPECT_EQ(game->State(), kAttract);
         EXPECT_EQ(CGameFilter::idleFrames, idle + 1);
     }
 }
@@ -69,15 +69,15 @@ TEST_F(FrameLoop, ScreensReturnToAttractWhenThePlayerLeaves)
 TEST_F(FrameLoop, LosingThePlayerDuringPlayEndsTheGameAtOnce)
 {
     CaptureEmptyRoom();
-    game->gameState = kPlay;
+    game->SetState(kPlay);
     game->energy = 100;
     game->levelIndex = 7;
     game->activeSpriteCount = 2;
     Player();
-    EXPECT_EQ(game->gameState, kPlay);
+    EXPECT_EQ(game->State(), kPlay);
     const int cycle = CGameFilter::attractCycle;
     TestFrame empty = Run(Room());
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     EXPECT_EQ(game->levelIndex, 0);
     EXPECT_EQ(game->activeSpriteCount, 0);
     // The title is shown by the abandoned play itself (black without a
@@ -89,10 +89,10 @@ TEST_F(FrameLoop, LosingThePlayerDuringPlayEndsTheGameAtOnce)
 TEST_F(FrameLoop, ExhaustedEnergyStartsTheShrinkOut)
 {
     CaptureEmptyRoom();
-    game->gameState = kPlay;
+    game->SetState(kPlay);
     game->energy = 0;
     TestFrame last = Run(RoomWith(Person()));
-    EXPECT_EQ(game->gameState, kShrinkOut);
+    EXPECT_EQ(game->State(), kShrinkOut);
     // The game-over frame is not mirrored; the copy kept for the shrink-out is.
     cv::Mat mirrored;
     cv::flip(last.Image(), mirrored, 1);
@@ -106,7 +106,7 @@ TEST_F(FrameLoop, ExhaustedEnergyStartsTheShrinkOut)
 TEST_F(FrameLoop, PlayMirrorsTheFinishedFrameAndFlipMirrorsAgain)
 {
     CaptureEmptyRoom();
-    game->gameState = kPlay;
+    game->SetState(kPlay);
     game->energy = 100;
     // The outline is drawn left of centre in buffer coordinates: after the
     // play mirror it shows on the other side.
@@ -127,7 +127,7 @@ TEST_F(FrameLoop, DisplaySwitchesFreezeTheGame)
         (sw ? game->showMask : game->showPlain) = 1;
         const int idle = CGameFilter::idleFrames, cycle = CGameFilter::attractCycle;
         for (int i = 0; i < 3; ++i) Player();
-        EXPECT_EQ(game->gameState, kAttract);
+        EXPECT_EQ(game->State(), kAttract);
         EXPECT_EQ(CGameFilter::idleFrames, idle);
         EXPECT_EQ(CGameFilter::attractCycle, cycle);
         // Not mirrored either: the plain picture is exactly the camera's.
@@ -141,7 +141,7 @@ TEST_F(FrameLoop, DisplaySwitchesFreezeTheGame)
     }
     // Cleared, the game resumes where it stood.
     Player();
-    EXPECT_EQ(game->gameState, kStartScreen);
+    EXPECT_EQ(game->State(), kStartScreen);
 }
 
 TEST_F(FrameLoop, ContourStorageIsReleasedOnEveryPath)
@@ -149,7 +149,8 @@ TEST_F(FrameLoop, ContourStorageIsReleasedOnEveryPath)
     CaptureEmptyRoom();
     struct Path {
         const char* name;
-        int state, showPlain, showMask, multipleShapes;
+        GameState state;
+        int showPlain, showMask, multipleShapes;
     } paths[] = {
         {"attract", kAttract, 0, 0, 0}, {"start", kStartScreen, 0, 0, 0},
         {"play", kPlay, 0, 0, 0},       {"joined", kPlay, 0, 0, 1},
@@ -157,7 +158,7 @@ TEST_F(FrameLoop, ContourStorageIsReleasedOnEveryPath)
     };
     for (const Path& p : paths) {
         SCOPED_TRACE(p.name);
-        game->gameState = p.state;
+        game->SetState(p.state);
         game->energy = 100;
         game->showPlain = p.showPlain;
         game->showMask = p.showMask;
@@ -180,9 +181,9 @@ TEST_F(FrameLoop, StopReleasesOnceAndStartRebuilds)
     Run(frame);
     EXPECT_EQ(frame.Bytes(), before);
 
-    game->gameState = kPlay;
+    game->SetState(kPlay);
     game->FilterStart();
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     EXPECT_NE(game->maskPlane, nullptr);
     EXPECT_EQ(game->backgroundRequested.load(), 1);
     EXPECT_EQ(game->spriteLayer.size(), cv::Size(kWidth + 120, kHeight));

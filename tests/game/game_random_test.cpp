@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "play/game_clock.h"
-#include "play/game_random.h"
+#include "common/game_clock.h"
+#include "common/game_random.h"
 
 TEST(GameRandom, FollowsTheLinearCongruentialSequence)
 {

@@ -9,7 +9,7 @@
 #include <opencv2/imgcodecs.hpp>
 
 #include "game_fixture.h"
-#include "play/game_clock.h"
+#include "common/game_clock.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ class Golden : public GameFixture {
 TEST_F(Golden, PlayFrame)
 {
     CaptureEmptyRoom();
-    game->gameState = kPlay;
+    game->SetState(kPlay);
     game->levelIndex = 4;
     game->score = 12345;
     game->energy = 85;
@@ -71,7 +71,7 @@ TEST_F(Golden, PlayFrame)
 TEST_F(Golden, BonusTally)
 {
     CaptureEmptyRoom();
-    game->gameState = kBonusTally;
+    game->SetState(kBonusTally);
     game->score = 4321;
     game->civiliansKilled = 3;
     game->oilFieldsRobbed = 1;
@@ -93,7 +93,7 @@ TEST_F(Golden, HighScoreList)
 TEST_F(Golden, LevelChoice)
 {
     CaptureEmptyRoom();
-    game->gameState = kLevelChoice;
+    game->SetState(kLevelChoice);
     game->levelIndex = 1;
     TestFrame frame = Run(RoomWith(Person()));
     Compare(Shown(frame), "levels");
@@ -102,7 +102,7 @@ TEST_F(Golden, LevelChoice)
 TEST_F(Golden, StartScreen)
 {
     CaptureEmptyRoom();
-    game->gameState = kStartScreen;
+    game->SetState(kStartScreen);
     Run(RoomWith(Person()));  // the panel takes this frame as its background
     TestFrame frame = Run(RoomWith(Person()));
     Compare(Shown(frame), "start");
@@ -111,7 +111,7 @@ TEST_F(Golden, StartScreen)
 TEST_F(Golden, NameEntry)
 {
     CaptureEmptyRoom();
-    game->gameState = kNameEntry;
+    game->SetState(kNameEntry);
     Run(RoomWith(Person()));
     std::strcpy(CGameFilter::screens.typedName, "GRIM");
     CGameFilter::screens.letterIndex = 12;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "game_fixture.h"
-#include "play/game_clock.h"
+#include "common/game_clock.h"
 
 namespace {
 
@@ -15,7 +15,7 @@ class Play : public GameFixture {
         for (cv::Mat& picture : game->spriteImages)
             picture = cv::Mat(20, 20, CV_8UC3, cv::Scalar(200, 150, 100));
         CaptureEmptyRoom();
-        game->gameState = kPlay;
+        game->SetState(kPlay);
         game->activeSpriteCount = 0;
     }
     // Puts the wave's sprites in place; x is in the sprite layer (frame
@@ -72,7 +72,7 @@ TEST_F(Play, DamagingSpriteCostsEnergyOnce)
     for (int i = 0; i < 5; ++i) PlayerFrame();
     EXPECT_EQ(game->energy, 90);
     EXPECT_EQ(game->sprites[0].type, 10);  // spent, moving on
-    EXPECT_EQ(game->gameState, kPlay);
+    EXPECT_EQ(game->State(), kPlay);
 }
 
 TEST_F(Play, EnergyStopsAtZeroAndTheGameEndsThatFrame)
@@ -81,7 +81,7 @@ TEST_F(Play, EnergyStopsAtZeroAndTheGameEndsThatFrame)
     Wave({{4, OverPlayer(), 60, 1}});  // worth -10
     PlayerFrame();
     EXPECT_EQ(game->energy, 0);
-    EXPECT_EQ(game->gameState, kShrinkOut);
+    EXPECT_EQ(game->State(), kShrinkOut);
 }
 
 TEST_F(Play, BonusStarScoresAndCountsNothing)
@@ -206,14 +206,14 @@ TEST(ScoreLines, StripDrawingEqualsWholePictureDrawing)
 TEST_F(Play, ShrinkOutTakesOneHundredFortyFourFrames)
 {
     CGameFilter::shrinkRect = {};
-    game->gameState = kShrinkOut;
+    game->SetState(kShrinkOut);
     int frames = 0;
-    while (game->gameState == kShrinkOut && frames < 1000) {
+    while (game->State() == kShrinkOut && frames < 1000) {
         PlayerFrame();
         ++frames;
     }
     EXPECT_EQ(frames, 144);
-    EXPECT_EQ(game->gameState, kBonusTally);
+    EXPECT_EQ(game->State(), kBonusTally);
     EXPECT_EQ(CGameFilter::shrinkRect, cv::Rect(0, 0, kWidth, kHeight));
 }
 

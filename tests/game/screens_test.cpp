@@ -79,19 +79,19 @@ class Screens : public GameFixture {
 
 TEST_F(Screens, StartButtonLeadsToTheLevelChoice)
 {
-    game->gameState = kStartScreen;
+    game->SetState(kStartScreen);
     const cv::Rect start{140, kHeight - 100, 40, 40};
-    for (int f = 0; f < 10 && game->gameState == kStartScreen; ++f) {
+    for (int f = 0; f < 10 && game->State() == kStartScreen; ++f) {
         Wave({start});
         game->StartScreen();
     }
-    EXPECT_EQ(game->gameState, kLevelChoice);
+    EXPECT_EQ(game->State(), kLevelChoice);
     EXPECT_TRUE(CGameFilter::screens.startNeedsReset);
 }
 
 TEST_F(Screens, NineteenPressesOfNextEvilComeBackToTheStart)
 {
-    game->gameState = kLevelChoice;
+    game->SetState(kLevelChoice);
     std::vector<int> shown;
     for (int f = 0; f < 19 * 30; ++f) {
         Wave({NextEvil()});
@@ -105,12 +105,12 @@ TEST_F(Screens, NineteenPressesOfNextEvilComeBackToTheStart)
     EXPECT_EQ(shown[18], 0);
     EXPECT_STREQ(CGameFilter::kLevelNames[0], "Pell Q. Darrow");
     EXPECT_STREQ(CGameFilter::kLevelNames[14], "Captitalism");
-    EXPECT_EQ(game->gameState, kLevelChoice);
+    EXPECT_EQ(game->State(), kLevelChoice);
 }
 
 TEST_F(Screens, ChooseStartsPlayOnTheShownTarget)
 {
-    game->gameState = kLevelChoice;
+    game->SetState(kLevelChoice);
     game->levelIndex = 4;
     game->levelImages[4] = cv::Mat(40, 60, CV_8UC3, cv::Scalar(0, 0, 250));
     Wave({});
@@ -118,18 +118,18 @@ TEST_F(Screens, ChooseStartsPlayOnTheShownTarget)
     // The preview fills the corner: buffer columns 0..119, rows 0..79.
     EXPECT_EQ(frame_->Image().at<cv::Vec3b>(40, 60), cv::Vec3b(0, 0, 250));
     EXPECT_EQ(frame_->Image().at<cv::Vec3b>(40, 121), cv::Vec3b(0, 0, 0));
-    for (int f = 0; f < 5 && game->gameState == kLevelChoice; ++f) {
+    for (int f = 0; f < 5 && game->State() == kLevelChoice; ++f) {
         Wave({Choose()});
         game->LevelChoiceScreen();
     }
-    EXPECT_EQ(game->gameState, kPlay);
+    EXPECT_EQ(game->State(), kPlay);
     EXPECT_EQ(game->levelIndex, 4);
     EXPECT_FALSE(CGameFilter::screens.levelChoiceStarted);
 }
 
 TEST_F(Screens, TallyShowsTheBonusAndAddsItOnTheLastFrame)
 {
-    game->gameState = kBonusTally;
+    game->SetState(kBonusTally);
     game->score = 500;
     game->civiliansKilled = 3;
     game->oilFieldsRobbed = 1;
@@ -158,7 +158,7 @@ TEST_F(Screens, TallyShowsTheBonusAndAddsItOnTheLastFrame)
     }
     game->BonusTallyScreen();
     EXPECT_EQ(game->score, 560);
-    EXPECT_EQ(game->gameState, kNameEntry);  // the default list holds only zeros
+    EXPECT_EQ(game->State(), kNameEntry);  // the default list holds only zeros
     EXPECT_EQ(CGameFilter::screens.tallyFrames, 0);
 }
 
@@ -169,10 +169,10 @@ TEST_F(Screens, ScoreEqualToTheLowestQualifies)
     EXPECT_TRUE(game->QualifiesForHighScores(100));
     EXPECT_FALSE(game->QualifiesForHighScores(99));
     game->score = 99;
-    game->gameState = kBonusTally;
+    game->SetState(kBonusTally);
     CGameFilter::screens.tallyFrames = 199;
     game->BonusTallyScreen();
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     EXPECT_EQ(game->score, 0);  // reset for the next game
 }
 
@@ -204,7 +204,7 @@ TEST_F(Screens, HighScoreFileIsReadInOrderAndNamesAreCut)
 
 TEST_F(Screens, NameEntryLettersWrapAndTheTenthReplacesTheFirst)
 {
-    game->gameState = kNameEntry;
+    game->SetState(kNameEntry);
     PressInNameEntry(Previous(), 1);
     EXPECT_EQ(CGameFilter::screens.letterIndex, 26);  // "_"
     PressInNameEntry(Next(), 1);
@@ -216,12 +216,12 @@ TEST_F(Screens, NameEntryLettersWrapAndTheTenthReplacesTheFirst)
 
 TEST_F(Screens, EnterIsNeitherShownNorTestedWhileTheNameIsEmpty)
 {
-    game->gameState = kNameEntry;
+    game->SetState(kNameEntry);
     for (int f = 0; f < 40; ++f) {
         Wave({Enter()});
         game->NameEntryScreen();
     }
-    EXPECT_EQ(game->gameState, kNameEntry);
+    EXPECT_EQ(game->State(), kNameEntry);
     // Not drawn: its rectangle keeps the camera picture (white or black).
     const cv::Vec3b inside = frame_->Image().at<cv::Vec3b>(kHeight - 30, kWidth - 30);
     EXPECT_TRUE(inside == cv::Vec3b(0, 0, 0) || inside == cv::Vec3b(255, 255, 255));
@@ -231,15 +231,15 @@ TEST_F(Screens, EnteredNameLandsAtItsRank)
 {
     std::ofstream("highscore.txt") << "900 A\n500 B\n300 C\n200 D\n100 E\n";
     game->ReadHighScores();
-    game->gameState = kNameEntry;
+    game->SetState(kNameEntry);
     game->score = 400;
     PressInNameEntry(Next(), 2);    // "C"
     PressInNameEntry(Letter(), 1);  // "C"
-    for (int f = 0; f < 40 && game->gameState == kNameEntry; ++f) {
+    for (int f = 0; f < 40 && game->State() == kNameEntry; ++f) {
         Wave({Enter()});
         game->NameEntryScreen();
     }
-    EXPECT_EQ(game->gameState, kAttract);
+    EXPECT_EQ(game->State(), kAttract);
     EXPECT_EQ(ReadAll("highscore.txt"), "900 A\n500 B\n400 C\n300 C\n200 D\n");
     EXPECT_EQ(game->score, 0);
     EXPECT_FALSE(CGameFilter::screens.nameEntryStarted);

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "game_fixture.h"
-#include "shell/setup_params.h"
+#include "common/setup_params.h"
 
 namespace {
 

@@ -117,7 +117,7 @@ TEST_F(GameSoundStart, WithoutAnAudioDeviceTheGameStartsSilent)
 
     orvexSetImageGeometry(352, 288);
     game.FilterStart();
-    EXPECT_EQ(game.gameState, kAttract);
+    EXPECT_EQ(game.State(), kAttract);
     EXPECT_NE(game.maskPlane, nullptr);  // the start went on past the sound
     game.FilterStop();
 }

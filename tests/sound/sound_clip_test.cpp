@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "play/game_random.h"
+#include "common/game_random.h"
 #include "sound/sound_device.h"
 #include "wave_cases.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "devices.h"
+#include "sources.h"
 #include "shell/capture_calls.h"
 
 struct FakeCapture {

@@ -16,6 +16,12 @@
 #include "synthetic_scene.h"
 
 // Runs a test in a fresh, empty working directory and returns afterwards.
+// Failed checks name the game's states.
+inline void PrintTo(GameState state, std::ostream* out)
+{
+    *out << GameStateName(state) << " (" << static_cast<int>(state) << ")";
+}
+
 class ScratchDirectory {
 public:
     ScratchDirectory()

@@ -1,6 +1,6 @@
 // Capture devices and frame size: the names of the video input devices read
 // at load, and the choice of one of five frame sizes nearest to the request.
-#include "devices.h"
+#include "sources.h"
 
 #include <cstdlib>
 #include <cstring>

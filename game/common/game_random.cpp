@@ -1,4 +1,4 @@
-#include "game_random.h"
+#include "common/game_random.h"
 
 GameRandom& GameRng()
 {

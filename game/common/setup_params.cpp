@@ -1,11 +1,11 @@
-#include "setup_params.h"
+#include "common/setup_params.h"
 
 #include <array>
 #include <cctype>
 #include <climits>
 #include <fstream>
 
-#include "atomic_file.h"
+#include "common/atomic_file.h"
 
 namespace {
 

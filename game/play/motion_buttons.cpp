@@ -1,6 +1,6 @@
 // The game filter's motion-button object and the automatic background reset.
-#include "motion_button.h"
-#include "play/game_clock.h"
+#include "vision/motion_button.h"
+#include "common/game_clock.h"
 #include "play/game_filter.h"
 
 std::uint32_t CGameFilter::lastMotionTick = 0;

@@ -4,7 +4,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "play/game_filter.h"
-#include "segmentation_pass.h"
+#include "vision/segmentation_pass.h"
 
 void CGameFilter::SmoothFrame()
 {

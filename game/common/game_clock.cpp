@@ -1,4 +1,4 @@
-#include "game_clock.h"
+#include "common/game_clock.h"
 
 #include <atomic>
 #include <ctime>
