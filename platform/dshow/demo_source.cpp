@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "demo_camera.h"
+#include "demo/demo_camera.h"
 #include "device_sources.h"
 #include "gst_support.h"
 

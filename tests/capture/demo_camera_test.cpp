@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "demo_camera.h"
+#include "demo/demo_camera.h"
 #include "dshow/device_sources.h"
 #include "frame_puller.h"
 

@@ -1,4 +1,4 @@
-#include "demo_camera.h"
+#include "demo/demo_camera.h"
 
 #include <charconv>
 #include <cmath>

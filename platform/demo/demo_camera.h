@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "synthetic_scene.h"
+#include "demo/synthetic_scene.h"
 
 struct DemoKeyframe {
     double time = 0;

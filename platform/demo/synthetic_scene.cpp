@@ -1,4 +1,4 @@
-#include "synthetic_scene.h"
+#include "demo/synthetic_scene.h"
 
 #include <cmath>
 #include <cstring>
