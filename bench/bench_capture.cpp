@@ -25,7 +25,8 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/device_sources.h"
-#include "dshow/graph.h"
+#include "dshow/dshow.h"
+#include "dshow/pins.h"
 #include "bench_registry.h"
 #include "orvex_proxy.h"
 

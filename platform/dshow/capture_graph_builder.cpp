@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "com/com.h"
-#include "devices.h"
+#include "dshow.h"
 #include "element_filters.h"
-#include "graph.h"
 #include "gst_support.h"
+#include "pins.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "device_sources.h"
-#include "graph.h"
+#include "dshow.h"
 
 namespace {
 

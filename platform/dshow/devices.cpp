@@ -1,6 +1,6 @@
 // The system device enumerator over GStreamer's device monitor and the
 // virtual device declarations.
-#include "devices.h"
+#include "dshow.h"
 
 #include <gst/gst.h>
 
@@ -13,46 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "com/com.h"
 #include "device_sources.h"
-#include "graph.h"
 #include "gst_support.h"
+#include "media_types.h"
+#include "pins.h"
 #include "virtual_devices.h"
-
-// {C5CBFBD0-A9A7-4A5F-B451-15A1737146BA}: the format of devices that do not
-// describe their frames with a VIDEOINFOHEADER.
-inline constexpr GUID FORMAT_VideoInfo2{0xC5CBFBD0, 0xA9A7, 0x4A5F,
-                                        {0xB4, 0x51, 0x15, 0xA1, 0x73, 0x71, 0x46, 0xBA}};
-
-// ---- strings and variants ---------------------------------------------------
-
-BSTR SysAllocString(const char* text)
-{
-    if (text == nullptr)
-        return nullptr;
-    const std::size_t n = std::strlen(text) + 1;
-    auto* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
-void SysFreeString(BSTR text) { std::free(text); }
-
-void VariantInit(VARIANT* v)
-{
-    v->vt = VT_EMPTY;
-    v->bstrVal = nullptr;
-}
-
-HRESULT VariantClear(VARIANT* v)
-{
-    if (v == nullptr)
-        return E_POINTER;
-    if (v->vt == VT_BSTR)
-        SysFreeString(v->bstrVal);
-    VariantInit(v);
-    return S_OK;
-}
 
 void DeleteMediaType(AM_MEDIA_TYPE* mt) { delete static_cast<CMediaType*>(mt); }
 
@@ -388,10 +354,6 @@ private:
     FrameSize m_size;
     std::vector<Try> m_attempts;
 };
-
-// {5A3C6E2B-1D84-4F71-9B0E-7C2D9A41E366}
-constexpr CLSID CLSID_OrvexDeviceSource{0x5A3C6E2B, 0x1D84, 0x4F71,
-                                        {0x9B, 0x0E, 0x7C, 0x2D, 0x9A, 0x41, 0xE3, 0x66}};
 
 // A device's source filter. Its element is made at the first GetElement,
 // at the size the capture pin's format control holds then. Its pins:

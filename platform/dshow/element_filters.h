@@ -8,7 +8,8 @@
 
 #include <string>
 
-#include "graph.h"
+#include "dshow.h"
+#include "pins.h"
 
 class CElementFilter : public CGraphFilterBase {
 public:

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 
-#include "graph.h"
 #include "gst_support.h"
 
 namespace {

@@ -11,13 +11,9 @@
 
 #include "com/com.h"
 #include "com/unknown.h"
+#include "dshow.h"
 
 constexpr DWORD MERIT_DO_NOT_USE = 0x200000;
-
-// The category of filters registered without one of their own.
-// {4A1631D5-1A87-4C85-A5A9-E2D37BC27155}
-inline constexpr CLSID CLSID_LegacyAmFilterCategory{
-    0x4A1631D5, 0x1A87, 0x4C85, {0xA5, 0xA9, 0xE2, 0xD3, 0x7B, 0xC2, 0x71, 0x55}};
 
 struct AMOVIESETUP_MEDIATYPE {
     const GUID* clsMajorType;

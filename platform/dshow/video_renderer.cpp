@@ -10,8 +10,10 @@
 #include <mutex>
 #include <string>
 
-#include "graph.h"
+#include "com/com.h"
+#include "dshow.h"
 #include "gst_support.h"
+#include "pins.h"
 #include "renderer_window.h"
 #include "video_output.h"
 

@@ -11,7 +11,7 @@
 
 #include "com/com.h"
 #include "dshow/device_sources.h"
-#include "dshow/devices.h"
+#include "dshow/dshow.h"
 #include "frame_puller.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "devices.h"
+#include "dshow/media_types.h"
 
 namespace {
 
