@@ -26,7 +26,7 @@
 #include "com/com.h"
 #include "dshow/device_sources.h"
 #include "dshow/dshow.h"
-#include "dshow/pins.h"
+#include "dshow/filter_base.h"
 #include "bench_registry.h"
 #include "orvex_proxy.h"
 

@@ -15,9 +15,10 @@
 
 #include "com/com.h"
 #include "device_sources.h"
+#include "enumerator.h"
+#include "filter_base.h"
 #include "gst_support.h"
 #include "media_types.h"
-#include "pins.h"
 #include "virtual_devices.h"
 
 void DeleteMediaType(AM_MEDIA_TYPE* mt) { delete static_cast<CMediaType*>(mt); }
@@ -496,42 +497,15 @@ private:
     EntryPtr m_entry;
 };
 
-class CEnumMoniker final : public CUnknown, public IEnumMoniker {
-public:
-    explicit CEnumMoniker(std::vector<EntryPtr> entries)
-        : CUnknown("Moniker enumerator", nullptr), m_entries(std::move(entries))
-    {
-    }
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IEnumMoniker)
-            return GetInterface(static_cast<IEnumMoniker*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT Next(ULONG count, IMoniker** monikers, ULONG* fetched) override
-    {
-        if (monikers == nullptr || (count > 1 && fetched == nullptr))
-            return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && m_next < m_entries.size(); ++n, ++m_next) {
-            auto* m = new CDeviceMoniker(m_entries[m_next]);
-            m->NonDelegatingQueryInterface(IID_IMoniker, reinterpret_cast<void**>(&monikers[n]));
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
+// The devices of one enumeration; each Next makes new monikers.
+using CEnumMoniker = CEnumerator<IEnumMoniker, IID_IEnumMoniker, IMoniker, EntryPtr>;
 
-private:
-    std::vector<EntryPtr> m_entries;
-    std::size_t m_next = 0;
-};
+IMoniker* HandOutMoniker(const EntryPtr& entry)
+{
+    IMoniker* moniker = nullptr;
+    HandOutNewObject(new CDeviceMoniker(entry), IID_IMoniker, reinterpret_cast<void**>(&moniker));
+    return moniker;
+}
 
 class CSystemDeviceEnum final : public CUnknown, public ICreateDevEnum {
 public:
@@ -553,8 +527,9 @@ public:
         std::vector<EntryPtr> entries = EnumerateDevices();
         if (entries.empty())
             return S_FALSE;
-        auto* e = new CEnumMoniker(std::move(entries));
-        return e->NonDelegatingQueryInterface(IID_IEnumMoniker, reinterpret_cast<void**>(out));
+        return HandOutNewObject(
+            new CEnumMoniker("Moniker enumerator", std::move(entries), HandOutMoniker),
+            IID_IEnumMoniker, reinterpret_cast<void**>(out));
     }
 };
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "dshow.h"
-#include "pins.h"
+#include "filter_base.h"
 
 class CElementFilter : public CGraphFilterBase {
 public:

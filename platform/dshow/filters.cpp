@@ -3,13 +3,12 @@
 #include <gst/gst.h>
 #include <gst/video/video.h>
 
-#include <cstdio>
 #include <exception>
 #include <mutex>
 
 #include "filters.h"
 #include "gst_support.h"
-#include "pins.h"
+#include "pipeline_state.h"
 
 // Shared by the filter object and its element. The element owns it; the
 // object detaches itself when it goes, under the lock, so that a Transform in
@@ -271,14 +270,6 @@ void ClassInit(gpointer klass, gpointer)
     base->transform_ip = TransformIp;
 }
 
-HRESULT StateChange(void* element, GstState state)
-{
-    if (element == nullptr)
-        return E_UNEXPECTED;
-    return gst_element_set_state(GST_ELEMENT(element), state) == GST_STATE_CHANGE_FAILURE ? E_FAIL
-                                                                                          : S_OK;
-}
-
 }  // namespace
 
 bool EnsureGstreamer()
@@ -310,15 +301,13 @@ GType OrvexInPlaceGetType()
 CTransInPlaceFilter::CTransInPlaceFilter(const char* name, LPUNKNOWN outer, REFCLSID clsid,
                                          HRESULT* phr, bool modifiesData,
                                          ComModuleState& module)
-    : CUnknown(name, outer, module),
+    : CGraphFilterBase(name, clsid, outer, module),
       m_pLink(nullptr),
       m_pElement(nullptr),
-      m_clsid(clsid),
-      m_bDebugModule(module.debug),
-      m_pPins(new CPinList)
+      m_bDebugModule(module.debug)
 {
-    m_pPins->Add(this, "Input", PINDIR_INPUT, "sink");
-    m_pPins->Add(this, "Output", PINDIR_OUTPUT, "src");
+    m_pins.Add(this, "Input", PINDIR_INPUT, "sink");
+    m_pins.Add(this, "Output", PINDIR_OUTPUT, "src");
     if (!EnsureGstreamer()) {
         if (phr)
             *phr = E_FAIL;
@@ -355,53 +344,43 @@ CTransInPlaceFilter::~CTransInPlaceFilter()
     DetachElement();
     if (m_pElement != nullptr)
         gst_object_unref(m_pElement);
-    delete m_pPins;
 }
 
 HRESULT CTransInPlaceFilter::NonDelegatingQueryInterface(REFIID riid, void** ppv)
 {
-    if (ppv == nullptr)
-        return E_POINTER;
-    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
-        return GetInterface(static_cast<IBaseFilter*>(this), ppv);
     if (riid == IID_IAMovieSetup)
         return GetInterface(static_cast<IAMovieSetup*>(this), ppv);
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    return CGraphFilterBase::NonDelegatingQueryInterface(riid, ppv);
 }
 
-HRESULT CTransInPlaceFilter::GetClassID(CLSID* clsid)
+HRESULT CTransInPlaceFilter::Stop()
 {
-    if (clsid == nullptr)
-        return E_POINTER;
-    *clsid = m_clsid;
-    return S_OK;
+    return SetElementFilterState(static_cast<GstElement*>(m_pElement), State_Stopped);
 }
 
-HRESULT CTransInPlaceFilter::Stop() { return StateChange(m_pElement, GST_STATE_READY); }
-HRESULT CTransInPlaceFilter::Pause() { return StateChange(m_pElement, GST_STATE_PAUSED); }
-HRESULT CTransInPlaceFilter::Run(REFERENCE_TIME) { return StateChange(m_pElement, GST_STATE_PLAYING); }
+HRESULT CTransInPlaceFilter::Pause()
+{
+    return SetElementFilterState(static_cast<GstElement*>(m_pElement), State_Paused);
+}
 
+HRESULT CTransInPlaceFilter::Run(REFERENCE_TIME)
+{
+    return SetElementFilterState(static_cast<GstElement*>(m_pElement), State_Running);
+}
+
+// Unlike other filters, one without an element (GStreamer failed to start)
+// has no state to report.
 HRESULT CTransInPlaceFilter::GetState(DWORD milliseconds, FILTER_STATE* state)
 {
-    if (state == nullptr)
-        return E_POINTER;
-    if (m_pElement == nullptr)
+    if (state != nullptr && m_pElement == nullptr)
         return E_UNEXPECTED;
-    GstState current = GST_STATE_NULL;
-    gst_element_get_state(GST_ELEMENT(m_pElement), &current, nullptr,
-                          GstClockTime(milliseconds) * GST_MSECOND);
-    *state = current == GST_STATE_PLAYING  ? State_Running
-             : current == GST_STATE_PAUSED ? State_Paused
-                                           : State_Stopped;
-    return S_OK;
+    return CGraphFilterBase::GetState(milliseconds, state);
 }
 
 HRESULT CTransInPlaceFilter::JoinFilterGraph(IFilterGraph* graph, const char* name)
 {
     CAutoLock lock(&m_csFilter);
-    m_pGraph = graph;
-    std::snprintf(m_achGraphName, sizeof m_achGraphName, "%s",
-                  graph != nullptr && name != nullptr ? name : "");
+    CGraphFilterBase::JoinFilterGraph(graph, name);
     // The element keeps its name while it sits in a bin.
     if (graph != nullptr && name != nullptr && m_pElement != nullptr &&
         GST_OBJECT_PARENT(m_pElement) == nullptr)
@@ -410,17 +389,6 @@ HRESULT CTransInPlaceFilter::JoinFilterGraph(IFilterGraph* graph, const char* na
 }
 
 void* CTransInPlaceFilter::GetElement() { return m_pElement; }
-
-HRESULT CTransInPlaceFilter::QueryFilterInfo(FILTER_INFO* info)
-{
-    if (info == nullptr)
-        return E_POINTER;
-    CAutoLock lock(&m_csFilter);
-    FillFilterInfo(info, m_achGraphName, m_pGraph);
-    return S_OK;
-}
-
-HRESULT CTransInPlaceFilter::EnumPins(IEnumPins** pins) { return m_pPins->Enumerate(this, pins); }
 
 HRESULT CTransInPlaceFilter::Register()
 {

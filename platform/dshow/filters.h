@@ -13,35 +13,34 @@
 #pragma once
 
 #include "com/unknown.h"
-#include "critsec.h"
 #include "dshow.h"
+#include "filter_base.h"
 #include "media_types.h"
 #include "setup.h"
 
 struct FilterLink;  // between the object and its element
 
-class COM_API CTransInPlaceFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
+class COM_API CTransInPlaceFilter : public CGraphFilterBase, public IAMovieSetup {
 public:
     // modifiesData: Transform writes into the buffer, which must then be
-    // writable (the element makes it so). On failure *phr is set.
+    // writable (the element makes it so). On failure *phr is set. The pins:
+    // "Input" (pad sink) and "Output" (pad src).
     CTransInPlaceFilter(const char* name, LPUNKNOWN outer, REFCLSID clsid, HRESULT* phr,
                         bool modifiesData = true, ComModuleState& module = ThisComModule());
     ~CTransInPlaceFilter() override;
 
     DECLARE_IUNKNOWN
-    // IBaseFilter, IMediaFilter, IPersist, IAMovieSetup, IUnknown.
+    // IAMovieSetup here, the filter interfaces from the base.
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
 
-    HRESULT GetClassID(CLSID* clsid) override;
+    // The element's state follows the filter's.
     HRESULT Stop() override;
     HRESULT Pause() override;
     HRESULT Run(REFERENCE_TIME start) override;
     HRESULT GetState(DWORD milliseconds, FILTER_STATE* state) override;
+    // The element is named after the filter while it is outside a bin.
     HRESULT JoinFilterGraph(IFilterGraph* graph, const char* name) override;
     void* GetElement() override;
-    // The name given by the graph; pins "Input" (pad sink) and "Output" (pad src).
-    HRESULT QueryFilterInfo(FILTER_INFO* info) override;
-    HRESULT EnumPins(IEnumPins** pins) override;
     // Through the filter mapper, from GetSetupData; S_FALSE when it is null.
     HRESULT Register() override;
     HRESULT Unregister() override;
@@ -58,23 +57,15 @@ public:
     // stops the stream with an error.
     virtual HRESULT Transform(IMediaSample* sample) = 0;
 
-    IFilterGraph* Graph() const { return m_pGraph; }
-
 protected:
     // Detaches the element, so that no buffer reaches a half-destroyed
     // filter.
     void OnFinalRelease() override;
-
-    CCritSec m_csFilter;  // the filter's state
 
 private:
     void DetachElement();
 
     FilterLink* m_pLink;
     void* m_pElement;  // GstElement*, one reference
-    const CLSID m_clsid;
-    IFilterGraph* m_pGraph = nullptr;  // not counted: the graph holds the filter
     const bool m_bDebugModule;
-    class CPinList* m_pPins;       // owned
-    char m_achGraphName[128] = {};  // the name the graph gave
 };

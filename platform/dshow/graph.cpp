@@ -17,6 +17,7 @@
 #include "element_filters.h"
 #include "gst_support.h"
 #include "pins.h"
+#include "pipeline_state.h"
 
 namespace {
 
@@ -530,7 +531,7 @@ HRESULT CFilterGraph::Run()
     }
     m_lastFrameNs.store(NowNs());
     m_running = true;
-    if (gst_element_set_state(m_pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
+    if (FAILED(SetElementFilterState(m_pipeline, State_Running))) {
         // The element's error is on its way as an event.
         gst_element_set_state(m_pipeline, GST_STATE_NULL);
         m_running = false;
@@ -544,9 +545,7 @@ HRESULT CFilterGraph::Pause()
 {
     if (m_pipeline == nullptr)
         return E_FAIL;
-    return gst_element_set_state(m_pipeline, GST_STATE_PAUSED) == GST_STATE_CHANGE_FAILURE
-               ? E_FAIL
-               : S_OK;
+    return SetElementFilterState(m_pipeline, State_Paused);
 }
 
 HRESULT CFilterGraph::Stop()
@@ -555,6 +554,8 @@ HRESULT CFilterGraph::Stop()
     m_running = false;
     if (m_pipeline == nullptr)
         return S_OK;
+    // Down to NULL rather than READY: that also frees what the elements
+    // hold, the devices among them.
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     return S_OK;
 }
@@ -563,13 +564,7 @@ HRESULT CFilterGraph::GetState(long milliseconds, OAFilterState* state)
 {
     if (state == nullptr)
         return E_POINTER;
-    GstState current = GST_STATE_NULL;
-    if (m_pipeline)
-        gst_element_get_state(m_pipeline, &current, nullptr,
-                              GstClockTime(std::max(0L, milliseconds)) * GST_MSECOND);
-    *state = current == GST_STATE_PLAYING  ? State_Running
-             : current == GST_STATE_PAUSED ? State_Paused
-                                           : State_Stopped;
+    *state = ElementFilterState(m_pipeline, std::max(0L, milliseconds));
     return S_OK;
 }
 

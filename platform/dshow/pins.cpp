@@ -1,10 +1,11 @@
-// Pins, pin enumerators and the common filter base.
+// Pins, pin lists and their enumerators.
 #include "pins.h"
 
 #include <gst/gst.h>
 
 #include <cstdio>
 
+#include "enumerator.h"
 #include "gst_support.h"
 
 namespace {
@@ -18,46 +19,15 @@ void CopyName(char (&to)[128], const std::string& from)
     std::snprintf(to, sizeof to, "%s", from.c_str());
 }
 
-class CEnumPins final : public CUnknown, public IEnumPins {
-public:
-    CEnumPins(IBaseFilter* filter, std::vector<IPin*> pins)
-        : CUnknown("Pin enumerator", nullptr), m_pFilter(filter), m_pins(std::move(pins))
-    {
-        m_pFilter->AddRef();
-    }
-    ~CEnumPins() override { m_pFilter->Release(); }
+// The pins of one filter; the enumerator holds a reference on the filter,
+// which keeps its pins alive.
+using CEnumPins = CEnumerator<IEnumPins, IID_IEnumPins, IPin, IPin*>;
 
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
-    {
-        if (riid == IID_IEnumPins)
-            return GetInterface(static_cast<IEnumPins*>(this), ppv);
-        return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-    }
-    HRESULT Next(ULONG count, IPin** pins, ULONG* fetched) override
-    {
-        if (pins == nullptr || (count > 1 && fetched == nullptr))
-            return E_POINTER;
-        ULONG n = 0;
-        for (; n < count && m_next < m_pins.size(); ++n, ++m_next) {
-            pins[n] = m_pins[m_next];
-            pins[n]->AddRef();
-        }
-        if (fetched)
-            *fetched = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT Reset() override
-    {
-        m_next = 0;
-        return S_OK;
-    }
-
-private:
-    IBaseFilter* m_pFilter;  // keeps the pins alive
-    std::vector<IPin*> m_pins;
-    std::size_t m_next = 0;
-};
+IPin* HandOutPin(IPin* const& pin)
+{
+    pin->AddRef();
+    return pin;
+}
 
 }  // namespace
 
@@ -201,78 +171,12 @@ HRESULT CPinList::Enumerate(IBaseFilter* filter, IEnumPins** out) const
     std::vector<IPin*> pins;
     for (const auto& p : m_pins)
         pins.push_back(p.get());
-    auto* e = new CEnumPins(filter, std::move(pins));
-    return e->NonDelegatingQueryInterface(IID_IEnumPins, reinterpret_cast<void**>(out));
+    return HandOutNewObject(new CEnumPins("Pin enumerator", std::move(pins), HandOutPin, filter),
+                            IID_IEnumPins, reinterpret_cast<void**>(out));
 }
 
 void CPinList::DisconnectAll()
 {
     for (const auto& p : m_pins)
         p->SetConnected(nullptr);
-}
-
-// ---- CGraphFilterBase ------------------------------------------------------------
-
-CGraphFilterBase::CGraphFilterBase(const char* objectName, REFCLSID clsid,
-                                   ComModuleState& module)
-    : CUnknown(objectName, nullptr, module), m_clsid(clsid)
-{
-}
-
-CGraphFilterBase::~CGraphFilterBase() = default;
-
-HRESULT CGraphFilterBase::NonDelegatingQueryInterface(REFIID riid, void** ppv)
-{
-    if (riid == IID_IBaseFilter || riid == IID_IMediaFilter || riid == IID_IPersist)
-        return GetInterface(static_cast<IBaseFilter*>(this), ppv);
-    return CUnknown::NonDelegatingQueryInterface(riid, ppv);
-}
-
-HRESULT CGraphFilterBase::GetClassID(CLSID* clsid)
-{
-    if (clsid == nullptr)
-        return E_POINTER;
-    *clsid = m_clsid;
-    return S_OK;
-}
-
-HRESULT CGraphFilterBase::GetState(DWORD milliseconds, FILTER_STATE* state)
-{
-    if (state == nullptr)
-        return E_POINTER;
-    auto* element = static_cast<GstElement*>(GetElement());
-    GstState current = GST_STATE_NULL;
-    if (element)
-        gst_element_get_state(element, &current, nullptr, GstClockTime(milliseconds) * GST_MSECOND);
-    *state = current == GST_STATE_PLAYING  ? State_Running
-             : current == GST_STATE_PAUSED ? State_Paused
-                                           : State_Stopped;
-    return S_OK;
-}
-
-HRESULT CGraphFilterBase::JoinFilterGraph(IFilterGraph* graph, const char* name)
-{
-    CAutoLock lock(&m_csFilter);
-    m_pGraph = graph;
-    m_filterName = graph != nullptr && name != nullptr ? name : "";
-    return S_OK;
-}
-
-HRESULT CGraphFilterBase::QueryFilterInfo(FILTER_INFO* info)
-{
-    if (info == nullptr)
-        return E_POINTER;
-    CAutoLock lock(&m_csFilter);
-    FillFilterInfo(info, m_filterName, m_pGraph);
-    return S_OK;
-}
-
-HRESULT CGraphFilterBase::EnumPins(IEnumPins** pins) { return m_pins.Enumerate(this, pins); }
-
-void FillFilterInfo(FILTER_INFO* info, const std::string& name, IFilterGraph* graph)
-{
-    CopyName(info->achName, name);
-    info->pGraph = graph;
-    if (graph)
-        graph->AddRef();
 }

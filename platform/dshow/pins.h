@@ -1,4 +1,4 @@
-// Pins and the common filter base. A pin is one pad of the filter's
+// Pins and pin lists. A pin is one pad of the filter's
 // element: the graph links pins by linking those pads, and each pin
 // remembers the pin it is connected to. Pins live as long as their filter
 // and count their references on it.
@@ -66,40 +66,3 @@ public:
 private:
     std::vector<std::unique_ptr<CGraphPin>> m_pins;
 };
-
-// The part of a filter that every filter of the graph shares: the base
-// interfaces, its class id, the graph and name it was added under and its
-// pins. The element is the derived filter's.
-class COM_API CGraphFilterBase : public CUnknown, public IBaseFilter {
-public:
-    CGraphFilterBase(const char* objectName, REFCLSID clsid,
-                     ComModuleState& module = ThisComModule());
-    ~CGraphFilterBase() override;
-
-    DECLARE_IUNKNOWN
-    HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
-
-    HRESULT GetClassID(CLSID* clsid) override;
-    // The graph changes the element's state; the filter has none of its own.
-    HRESULT Stop() override { return S_OK; }
-    HRESULT Pause() override { return S_OK; }
-    HRESULT Run(REFERENCE_TIME) override { return S_OK; }
-    HRESULT GetState(DWORD milliseconds, FILTER_STATE* state) override;
-    HRESULT JoinFilterGraph(IFilterGraph* graph, const char* name) override;
-    HRESULT QueryFilterInfo(FILTER_INFO* info) override;
-    HRESULT EnumPins(IEnumPins** pins) override;
-
-    IFilterGraph* Graph() const { return m_pGraph; }
-
-protected:
-    CPinList m_pins;
-    CCritSec m_csFilter;
-
-private:
-    const CLSID m_clsid;
-    IFilterGraph* m_pGraph = nullptr;  // not counted: the graph holds the filter
-    std::string m_filterName;
-};
-
-// Fills FILTER_INFO from a name and a graph (adding a reference to it).
-COM_API void FillFilterInfo(FILTER_INFO* info, const std::string& name, IFilterGraph* graph);

@@ -12,8 +12,8 @@
 
 #include "com/com.h"
 #include "dshow.h"
+#include "filter_base.h"
 #include "gst_support.h"
-#include "pins.h"
 #include "renderer_window.h"
 #include "video_output.h"
 
