@@ -63,6 +63,9 @@ void CMediaType::ResetFormatBuffer()
     cbFormat = 0;
 }
 
+// Every media type handed out is a CMediaType (IAMStreamConfig::GetFormat).
+void DeleteMediaType(AM_MEDIA_TYPE* mt) { delete static_cast<CMediaType*>(mt); }
+
 namespace {
 
 // A subtype for a raw format that has no published one: its name's first
