@@ -8,7 +8,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "devices.h"
-#include "dshow/media_types.h"
+#include "dshow/base/media_types.h"
 
 HWND g_hWnd = nullptr;
 HRESULT g_lastHRESULT = S_OK;

@@ -11,9 +11,17 @@
 // device that vanished or stopped delivering) is queued as an event and
 // announced to the window named by IMediaEventEx::SetNotifyWindow.
 //
+// The code behind it is in one folder per part: base/ (media types, pins,
+// the filter base, the in-place filter, module registration), graph/ (the
+// graph, the capture graph builder and the converters it inserts), devices/
+// (video input devices and their source filters), renderer/ (the video
+// renderer). Headers are included by their path from the platform folder
+// ("dshow/base/pins.h").
+//
 // Implemented: media types, filters and pins, the in-place filter base, the
 // filter graph, the capture graph builder, the video input devices (with
-// crossbar and DV decoder), the video renderer. Not yet: property pages.
+// crossbar and DV decoder), the video renderer. Not yet: property pages,
+// which will be a part of their own (pages/).
 #pragma once
 
 #include <cstdint>
@@ -116,7 +124,7 @@ struct AM_MEDIA_TYPE {
     BYTE* pbFormat;
 };
 
-// An AM_MEDIA_TYPE that owns its format block (dshow/media_types.h).
+// An AM_MEDIA_TYPE that owns its format block (dshow/base/media_types.h).
 class CMediaType;
 
 // A media type handed out by GetFormat; DeleteMediaType frees it.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "demo/demo_camera.h"
-#include "dshow/device_sources.h"
+#include "dshow/devices/device_sources.h"
 #include "frame_puller.h"
 
 namespace {

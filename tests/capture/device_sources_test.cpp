@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/device_sources.h"
+#include "dshow/devices/device_sources.h"
 #include "dshow/dshow.h"
 #include "frame_puller.h"
 

@@ -12,7 +12,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "devices.h"
-#include "dshow/media_types.h"
+#include "dshow/base/media_types.h"
 
 namespace {
 

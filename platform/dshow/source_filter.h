@@ -1,9 +1,0 @@
-// A video input device's source filter, what the device's moniker binds
-// to. Never included by the system's own code.
-#pragma once
-
-#include "camera_probe.h"
-#include "dshow.h"
-
-// A new source filter for the device; its interface riid in *ppv.
-HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv);
