@@ -24,8 +24,9 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
-#include "dshow/device_sources.h"
-#include "dshow/graph.h"
+#include "dshow/base/filter_base.h"
+#include "dshow/devices/device_sources.h"
+#include "dshow/dshow.h"
 #include "bench_registry.h"
 #include "orvex_proxy.h"
 

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "com/com.h"
-#include "dshow/filters.h"
+#include "dshow/base/in_place_filter.h"
 #include "bench_registry.h"
 #include "orvex_proxy.h"
 

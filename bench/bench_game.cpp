@@ -11,8 +11,8 @@
 #include <opencv2/imgproc.hpp>
 
 #include "capture_internal.h"
+#include "demo/synthetic_scene.h"
 #include "play/game_filter.h"
-#include "synthetic_scene.h"
 #include "vision/segmentation_pass.h"
 
 namespace {

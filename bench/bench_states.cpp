@@ -13,8 +13,8 @@
 #include <opencv2/core.hpp>
 
 #include "capture_internal.h"
+#include "demo/synthetic_scene.h"
 #include "play/game_filter.h"
-#include "synthetic_scene.h"
 
 namespace {
 

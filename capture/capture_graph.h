@@ -2,7 +2,7 @@
 // capture. Only the UI thread reads or changes it.
 #pragma once
 
-#include "dshow/graph.h"
+#include "dshow/dshow.h"
 #include "orvex_proxy.h"
 #include "win/win.h"
 

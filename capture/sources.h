@@ -1,7 +1,7 @@
 // The device list and the frame size choice, shared by the library's parts.
 #pragma once
 
-#include "dshow/devices.h"
+#include "dshow/dshow.h"
 
 constexpr int kMaxSources = 10;
 // Characters (not bytes) kept of a device name; longer names are cut at a

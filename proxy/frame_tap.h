@@ -3,8 +3,8 @@
 // installed callback, which changes the frame in place before it travels on.
 #pragma once
 
-#include "dshow/critsec.h"
-#include "dshow/filters.h"
+#include "dshow/base/critsec.h"
+#include "dshow/base/in_place_filter.h"
 #include "orvex_proxy.h"
 
 class COrvexProxy : public CTransInPlaceFilter, public IOrvexProxy {

@@ -1,7 +1,7 @@
 // The frame-tap module: its one class in the template table, its filter
 // record, and the registration exports. DllGetClassObject and
 // DllCanUnloadNow come from the module server objects.
-#include "dshow/setup.h"
+#include "dshow/base/setup.h"
 #include "frame_tap.h"
 
 #define MODULE_EXPORT extern "C" __attribute__((visibility("default")))

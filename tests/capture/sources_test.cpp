@@ -11,6 +11,7 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
+#include "dshow/base/media_types.h"
 #include "sources.h"
 
 namespace {

@@ -369,4 +369,66 @@ TEST_F(FrameTapPipeline, OtherFormatsAreRefusedAtNegotiation)
     }
 }
 
+// The filter's own states are its element's: stopped is READY, paused
+// PAUSED, running PLAYING, and GetState reads them back.
+TEST_F(FrameTapPipeline, FilterStatesAreItsElementsStates)
+{
+    GstElement* tap = Tap();
+    ASSERT_NE(tap, nullptr);
+    FILTER_STATE state = State_Running;
+    EXPECT_EQ(filter_->GetState(0, &state), S_OK);
+    EXPECT_EQ(state, State_Stopped);
+    EXPECT_EQ(filter_->GetState(0, nullptr), E_POINTER);
+
+    struct Step {
+        FILTER_STATE filter;
+        GstState element;
+    };
+    const Step steps[] = {
+        {State_Paused, GST_STATE_PAUSED},
+        {State_Running, GST_STATE_PLAYING},
+        {State_Paused, GST_STATE_PAUSED},
+        {State_Stopped, GST_STATE_READY},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(gst_element_state_get_name(s.element));
+        EXPECT_EQ(s.filter == State_Running   ? filter_->Run(0)
+                  : s.filter == State_Paused ? filter_->Pause()
+                                             : filter_->Stop(),
+                  S_OK);
+        GstState current = GST_STATE_VOID_PENDING;
+        gst_element_get_state(tap, &current, nullptr, 0);
+        EXPECT_EQ(current, s.element);
+        EXPECT_EQ(filter_->GetState(0, &state), S_OK);
+        EXPECT_EQ(state, s.filter);
+    }
+    gst_element_set_state(tap, GST_STATE_NULL);
+}
+
+// The name a graph gives the filter is its name and, while the element sits
+// in no bin, the element's; leaving the graph clears the name and the graph.
+TEST_F(FrameTapPipeline, GraphNameReachesFilterInfoAndElement)
+{
+    IFilterGraph* graph = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph,
+                               reinterpret_cast<void**>(&graph)),
+              S_OK);
+    ASSERT_EQ(graph->AddFilter(filter_, "Frame tap"), S_OK);
+    FILTER_INFO info{};
+    ASSERT_EQ(filter_->QueryFilterInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, "Frame tap");
+    EXPECT_EQ(info.pGraph, graph);
+    if (info.pGraph)
+        info.pGraph->Release();
+    gchar* name = gst_element_get_name(Tap());
+    EXPECT_STREQ(name, "Frame tap");
+    g_free(name);
+
+    ASSERT_EQ(graph->RemoveFilter(filter_), S_OK);
+    ASSERT_EQ(filter_->QueryFilterInfo(&info), S_OK);
+    EXPECT_STREQ(info.achName, "");
+    EXPECT_EQ(info.pGraph, nullptr);
+    EXPECT_EQ(graph->Release(), 0u);
+}
+
 }  // namespace

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "com/com.h"
-#include "dshow/filters.h"
+#include "dshow/base/in_place_filter.h"
 #include "orvex_proxy.h"
 #include "temp_registry.h"
 

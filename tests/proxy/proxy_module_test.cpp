@@ -9,7 +9,7 @@
 #include <string>
 
 #include "com/registry.h"
-#include "dshow/filters.h"
+#include "dshow/base/in_place_filter.h"
 #include "orvex_proxy.h"
 #include "temp_registry.h"
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "capture_internal.h"
+#include "demo/synthetic_scene.h"
 #include "play/game_filter.h"
-#include "synthetic_scene.h"
 
 // Runs a test in a fresh, empty working directory and returns afterwards.
 // Failed checks name the game's states.

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <string>
 
-#include "dshow/graph.h"
+#include "dshow/dshow.h"
 
 class RendererPipeline {
   public:

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "dshow/device_sources.h"
+#include "dshow/devices/device_sources.h"
 #include "frame_puller.h"
 #include "game_fixture.h"
 

@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "dshow/setup.h"
+#include "dshow/base/setup.h"
 
 extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv);
 extern "C" HRESULT DllCanUnloadNow();

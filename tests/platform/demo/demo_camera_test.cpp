@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "demo_camera.h"
-#include "dshow/device_sources.h"
+#include "demo/demo_camera.h"
+#include "dshow/devices/device_sources.h"
 #include "frame_puller.h"
 
 namespace {

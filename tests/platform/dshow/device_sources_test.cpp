@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/device_sources.h"
-#include "dshow/devices.h"
+#include "dshow/devices/device_sources.h"
+#include "dshow/dshow.h"
 #include "frame_puller.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "com/com.h"
+#include "dshow/base/pins.h"
 #include "renderer_pipeline.h"
 #include "win/win.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dshow/virtual_devices.h"
+#include "dshow/devices/virtual_devices.h"
 
 namespace {
 

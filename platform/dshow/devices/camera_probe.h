@@ -1,0 +1,40 @@
+// The video input devices as an enumeration lists them, and the real
+// cameras among them: what GStreamer's device monitor reports, what each
+// camera offers and when a new one is plugged in. Never included by the
+// system's own code.
+#pragma once
+
+#include <gst/gst.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dshow/devices/virtual_devices.h"
+
+// One device as enumerated: a camera (device set) or a virtual device.
+struct DeviceEntry {
+    ~DeviceEntry();
+    std::string name;
+    GstDevice* device = nullptr;
+    GstCaps* caps = nullptr;  // what the camera offers
+    VirtualDevice virt;
+
+    bool NameReadable() const { return device != nullptr || !virt.nameUnreadable; }
+    bool VideoInfo() const { return device != nullptr || virt.videoInfo; }
+    bool DeliversDV() const { return device == nullptr && virt.dvDecoder; }
+    bool CompressedOnly() const;
+    bool Accepts(int width, int height) const;
+    // A camera is read as Motion-JPEG at this size when its raw frames
+    // cannot come at 30 per second (USB cameras often offer raw frames
+    // of their larger sizes only at a few per second) or not at all.
+    bool PrefersMjpeg(FrameSize size) const;
+    FrameSize DefaultSize() const;
+};
+
+using EntryPtr = std::shared_ptr<DeviceEntry>;
+
+// Appends the cameras the device monitor reports (class Video/Source), only
+// nodes that deliver video frames, each node once; none when the variable
+// ORVEX_REAL_DEVICES is "0".
+void AddCameras(std::vector<EntryPtr>* entries);

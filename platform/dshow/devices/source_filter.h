@@ -1,0 +1,9 @@
+// A video input device's source filter, what the device's moniker binds
+// to. Never included by the system's own code.
+#pragma once
+
+#include "dshow/devices/camera_probe.h"
+#include "dshow/dshow.h"
+
+// A new source filter for the device; its interface riid in *ppv.
+HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv);
