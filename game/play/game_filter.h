@@ -187,6 +187,7 @@ public:
     std::vector<Span> targetSpans, silhouetteSpans;             // room for 25 * H runs
     HighScoreEntry highScores[5];
     std::uint64_t highScoresVersion = 0;  // counts the changes of highScores
+    bool highScoresSetAside = false;      // the file was not read whole: keep it at the next save
     std::uint64_t pictureLoads = 0;       // counts the loads of the pictures
 
     // Screens whose picture changes rarely are made once and copied.

@@ -1,15 +1,19 @@
 // The list of the five most evil players, its file, and the name entry.
+#include <algorithm>
+#include <array>
 #include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "common/atomic_file.h"
+#include "common/background_saver.h"
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
-#include "common/atomic_file.h"
 #include "vision/motion_button.h"
+#include "win/regular_file.h"
 
 namespace {
 
@@ -18,26 +22,39 @@ constexpr const char* kDefaultName = "Kragmoor";
 constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 constexpr int kLetters = 27;
 constexpr int kPrevSlot = 0, kLetterSlot = 1, kNextSlot = 2, kEnterSlot = 3, kTypedSlot = 4;
-constexpr std::size_t kMaxFileBytes = 64 * 1024;  // far beyond five lines; more is ignored
+constexpr std::size_t kMaxFileBytes = 64 * 1024;  // far beyond five lines; a larger file is kept
 
+// Eleven bytes fit; a longer name is cut, never overrun, and never inside a
+// UTF-8 character.
 void SetName(HighScoreEntry& e, const std::string& name)
 {
-    // Eleven characters fit; a longer name is cut, never overrun.
-    const std::size_t n = std::min(name.size(), sizeof e.name - 1);
+    std::size_t n = std::min(name.size(), sizeof e.name - 1);
+    if (n < name.size())
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
+            --n;
     std::memcpy(e.name, name.data(), n);
     e.name[n] = '\0';
 }
 
-// Reads "%d %s" pairs the way scanf would: white space separates, and the
-// first field that cannot be read ends the reading.
-void ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5])
+void SetDefault(HighScoreEntry& e)
 {
-    std::size_t pos = 0;
+    e.score = 0;
+    SetName(e, kDefaultName);
+}
+
+// Reads "%d %s" pairs the way scanf would: white space separates, and the
+// first field that cannot be read ends the reading. Returns what keeps the
+// file from being read whole, empty when nothing does.
+std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5])
+{
+    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     auto skipSpace = [&] {
         while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
             ++pos;
     };
-    for (HighScoreEntry& e : entries) {
+    std::string fault;
+    for (int i = 0; i < 5; ++i) {
+        const std::string entry = "entry " + std::to_string(i + 1);
         skipSpace();
         std::size_t end = pos;
         if (end < text.size() && (text[end] == '-' || text[end] == '+'))
@@ -46,21 +63,27 @@ void ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5])
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
             ++end;
         if (end == digits)
-            return;
-        e.score = static_cast<int>(std::clamp(std::strtoll(text.substr(pos, end - pos).c_str(),
-                                                           nullptr, 10),
-                                              static_cast<long long>(INT_MIN),
-                                              static_cast<long long>(INT_MAX)));
+            return entry + " cannot be read";
+        const int score = static_cast<int>(std::clamp(
+            std::strtoll(text.substr(pos, end - pos).c_str(), nullptr, 10),
+            static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
         pos = end;
         skipSpace();
         end = pos;
         while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
             ++end;
         if (end == pos)
-            return;
-        SetName(e, text.substr(pos, end - pos));
+            return entry + " cannot be read";
+        entries[i].score = score;
+        SetName(entries[i], text.substr(pos, end - pos));
+        if (fault.empty() && end - pos >= sizeof entries[i].name)
+            fault = entry + " has a name longer than 11 bytes";
         pos = end;
     }
+    skipSpace();
+    if (fault.empty() && pos != text.size())
+        fault = "it holds more than five entries";
+    return fault;
 }
 
 std::string FormatHighScores(const HighScoreEntry (&entries)[5])
@@ -76,25 +99,33 @@ std::string FormatHighScores(const HighScoreEntry (&entries)[5])
 
 }  // namespace
 
+// The file is trusted only when it was read whole: otherwise it stays as it
+// is, the game plays with what it could read (the defaults for the rest),
+// and the first save sets it aside before writing the new list. Only a
+// missing file is written at once, with the defaults.
 void CGameFilter::ReadHighScores()
 {
-    std::ifstream file(kHighScoreFile, std::ios::binary);
-    if (file) {
-        std::string text(kMaxFileBytes, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
-        ParseHighScores(text, highScores);
-        ++highScoresVersion;
+    // A save still under way would be read as the list before it.
+    background_saver::Flush();
+    std::string text;
+    int error = 0;
+    const FileRead read = ReadRegularFile(kHighScoreFile, kMaxFileBytes, &text, &error);
+    for (HighScoreEntry& e : highScores)
+        SetDefault(e);
+    ++highScoresVersion;
+    highScoresSetAside = false;
+    if (read == FileRead::Missing) {
+        // Not yet on the streaming thread: written at once.
+        WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
         return;
     }
-    // Missing: the defaults, in memory and on disk. When the file cannot be
-    // created either, the defaults stay in memory.
-    for (HighScoreEntry& e : highScores) {
-        e.score = 0;
-        SetName(e, kDefaultName);
-    }
-    ++highScoresVersion;
-    WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+    const std::string why = read == FileRead::Ok ? ParseHighScores(text, highScores)
+                                                 : DescribeFileRead(read, error, kMaxFileBytes);
+    if (why.empty())
+        return;
+    highScoresSetAside = true;
+    std::fprintf(stderr, "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
+                 kHighScoreFile, why.c_str(), kHighScoreFile);
 }
 
 bool CGameFilter::QualifiesForHighScores(int finalScore) const
@@ -105,22 +136,27 @@ bool CGameFilter::QualifiesForHighScores(int finalScore) const
     return false;
 }
 
-// The new entry goes above the first entry it reaches (above equal scores,
-// so a score equal to the lowest still enters); the lowest drops off. The
-// file is rewritten whole.
+// The new entry goes above every entry with its score or less; the lowest
+// score drops off, wherever it stood, and the list is saved sorted, best
+// first, off the streaming thread.
 void CGameFilter::EnterHighScore(int finalScore, const char* name)
 {
-    int rank = 0;
-    while (rank < 5 && highScores[rank].score > finalScore)
-        ++rank;
-    if (rank == 5)
+    if (!QualifiesForHighScores(finalScore))
         return;
-    for (int i = 4; i > rank; --i)
-        highScores[i] = highScores[i - 1];
-    highScores[rank].score = finalScore;
-    SetName(highScores[rank], name);
+    HighScoreEntry added;
+    added.score = finalScore;
+    SetName(added, name);
+    std::array<HighScoreEntry, 6> all;
+    all[0] = added;
+    std::copy(std::begin(highScores), std::end(highScores), all.begin() + 1);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const HighScoreEntry& a, const HighScoreEntry& b) {
+                         return a.score > b.score;
+                     });
+    std::copy(all.begin(), all.begin() + 5, std::begin(highScores));
     ++highScoresVersion;
-    WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+    background_saver::Save(kHighScoreFile, FormatHighScores(highScores), highScoresSetAside);
+    highScoresSetAside = false;
 }
 
 void CGameFilter::DrawHighScoreList()
