@@ -28,11 +28,14 @@ struct SetupParams {
 inline const char* const kSetupParamsFile = "SetupParams.txt";
 
 // The counts that scale a frame's work are bounded so that a frame always
-// ends in its time: at 640 x 480 a smoothing pass costs about 1.3 ms here and
-// the dilation and erosion about 0.1 ms per iteration, so the bounds keep the
-// worst case of both together under a third of the 33 ms frame time.
-inline constexpr int kMaxCleanSize = 8;
-inline constexpr int kMaxDilateIterations = 10;
+// ends in its time. At 640 x 480 a smoothing pass costs about 0.6 ms here and
+// dilation plus erosion about 0.02 ms an iteration (bench_game), so at the
+// bounds both together take about 10 ms, under a third of the 33 ms frame
+// time at 30 frames/s. More would not help the picture either: sixteen
+// passes blur the frame past use, and 32 iterations grow the mask by 32
+// pixels.
+inline constexpr int kMaxCleanSize = 16;
+inline constexpr int kMaxDilateIterations = 32;
 
 enum class SetupFileRead {
     Missing,     // no file: the defaults
