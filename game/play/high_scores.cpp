@@ -1,8 +1,6 @@
 // The list of the five most evil players, its file, and the name entry.
 #include <algorithm>
 #include <array>
-#include <cctype>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
@@ -13,89 +11,12 @@
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
 #include "vision/motion_button.h"
-#include "win/regular_file.h"
 
 namespace {
 
-constexpr const char* kHighScoreFile = "highscore.txt";
-constexpr const char* kDefaultName = "Kragmoor";
 constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 constexpr int kLetters = 27;
 constexpr int kPrevSlot = 0, kLetterSlot = 1, kNextSlot = 2, kEnterSlot = 3, kTypedSlot = 4;
-constexpr std::size_t kMaxFileBytes = 64 * 1024;  // far beyond five lines; a larger file is kept
-
-// Eleven bytes fit; a longer name is cut, never overrun, and never inside a
-// UTF-8 character.
-void SetName(HighScoreEntry& e, const std::string& name)
-{
-    std::size_t n = std::min(name.size(), sizeof e.name - 1);
-    if (n < name.size())
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-            --n;
-    std::memcpy(e.name, name.data(), n);
-    e.name[n] = '\0';
-}
-
-void SetDefault(HighScoreEntry& e)
-{
-    e.score = 0;
-    SetName(e, kDefaultName);
-}
-
-// Reads "%d %s" pairs the way scanf would: white space separates, and the
-// first field that cannot be read ends the reading. Returns what keeps the
-// file from being read whole, empty when nothing does.
-std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5])
-{
-    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    auto skipSpace = [&] {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-            ++pos;
-    };
-    std::string fault;
-    for (int i = 0; i < 5; ++i) {
-        const std::string entry = "entry " + std::to_string(i + 1);
-        skipSpace();
-        std::size_t end = pos;
-        if (end < text.size() && (text[end] == '-' || text[end] == '+'))
-            ++end;
-        const std::size_t digits = end;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end == digits)
-            return entry + " cannot be read";
-        const int score = static_cast<int>(std::clamp(
-            std::strtoll(text.substr(pos, end - pos).c_str(), nullptr, 10),
-            static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
-        pos = end;
-        skipSpace();
-        end = pos;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end == pos)
-            return entry + " cannot be read";
-        entries[i].score = score;
-        SetName(entries[i], text.substr(pos, end - pos));
-        if (fault.empty() && end - pos >= sizeof entries[i].name)
-            fault = entry + " has a name longer than 11 bytes";
-        pos = end;
-    }
-    skipSpace();
-    if (fault.empty() && pos != text.size())
-        fault = "it holds more than five entries";
-    return fault;
-}
-
-std::string FormatHighScores(const HighScoreEntry (&entries)[5])
-{
-    std::string text;
-    for (const HighScoreEntry& e : entries) {
-        // An entry never read has no name; written empty, it would shift
-        // every later field on reading.
-        text += std::to_string(e.score) + ' ' + (e.name[0] ? e.name : kDefaultName) + '\n';
-    }
-    return text;
-}
 
 }  // namespace
 
@@ -107,25 +28,17 @@ void CGameFilter::ReadHighScores()
 {
     // A save still under way would be read as the list before it.
     background_saver::Flush();
-    std::string text;
-    int error = 0;
-    const FileRead read = ReadRegularFile(kHighScoreFile, kMaxFileBytes, &text, &error);
-    for (HighScoreEntry& e : highScores)
-        SetDefault(e);
+    std::string why;
+    const HighScoreRead read = ReadHighScoreFile(highScores, &why);
     ++highScoresVersion;
-    highScoresSetAside = false;
-    if (read == FileRead::Missing) {
+    highScoresSetAside = read == HighScoreRead::Kept;
+    if (read == HighScoreRead::Missing)
         // Not yet on the streaming thread: written at once.
         WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
-        return;
-    }
-    const std::string why = read == FileRead::Ok ? ParseHighScores(text, highScores)
-                                                 : DescribeFileRead(read, error, kMaxFileBytes);
-    if (why.empty())
-        return;
-    highScoresSetAside = true;
-    std::fprintf(stderr, "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
-                 kHighScoreFile, why.c_str(), kHighScoreFile);
+    if (read == HighScoreRead::Kept)
+        std::fprintf(stderr,
+                     "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
+                     kHighScoreFile, why.c_str(), kHighScoreFile);
 }
 
 bool CGameFilter::QualifiesForHighScores(int finalScore) const
@@ -145,7 +58,7 @@ void CGameFilter::EnterHighScore(int finalScore, const char* name)
         return;
     HighScoreEntry added;
     added.score = finalScore;
-    SetName(added, name);
+    SetHighScoreName(added, name);
     std::array<HighScoreEntry, 6> all;
     all[0] = added;
     std::copy(std::begin(highScores), std::end(highScores), all.begin() + 1);
