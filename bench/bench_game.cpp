@@ -195,6 +195,36 @@ void BM_DispatchEmptyStack(benchmark::State& state)
     }
 }
 
+// The costs that the bounds on CleanSize and Dil. Iterations stand on: one
+// smoothing pass (pyramid down and up) of the frame, and dilation plus
+// erosion of the mask with the given iterations.
+void BM_SmoothingPass(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    StartedGame g(w, h);
+    g.game->frameImage = cv::Mat(h, w, CV_8UC3, g.frame.data(), g.scene.Step());
+    g.game->cleanSize = 1;
+    for (auto _ : state) {
+        g.game->SmoothFrame();
+        benchmark::DoNotOptimize(g.frame.data());
+    }
+}
+
+void BM_DilateErode(benchmark::State& state)
+{
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    const int n = static_cast<int>(state.range(2));
+    cv::Mat mask = cv::Mat::zeros(h, w, CV_8UC1);
+    cv::rectangle(mask, cv::Rect(w / 3, h / 4, w / 3, h / 2), cv::Scalar::all(255), cv::FILLED);
+    cv::Mat work;
+    for (auto _ : state) {
+        mask.copyTo(work);
+        cv::dilate(work, work, cv::Mat(), cv::Point(-1, -1), n);
+        cv::erode(work, work, cv::Mat(), cv::Point(-1, -1), n);
+        benchmark::DoNotOptimize(work.data);
+    }
+}
+
 #define FRAME_SIZES Args({352, 288})->Args({640, 480})
 
 BENCHMARK(BM_GameTransform)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
@@ -204,6 +234,11 @@ BENCHMARK(BM_ConvertAndSegment)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainOpenCVExtraction)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainOpenCVConversionOnly)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DispatchEmptyStack);
+BENCHMARK(BM_SmoothingPass)->FRAME_SIZES->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DilateErode)
+    ->ArgsProduct({{352}, {288}, {1, 10, 352}})
+    ->ArgsProduct({{640}, {480}, {1, 10, 640}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

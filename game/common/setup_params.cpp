@@ -3,14 +3,20 @@
 #include <array>
 #include <cctype>
 #include <climits>
-#include <fstream>
 
 #include "common/atomic_file.h"
+#include "win/regular_file.h"
 
 namespace {
 
 // No real parameter file comes near this; more is ignored.
 constexpr std::size_t kMaxFileBytes = 4096;
+
+// The fields' names as the setup dialog labels them, in file order.
+constexpr const char* kFieldNames[13] = {
+    "Button Thresh", "Button Sensitivity", "Y",         "U",         "V",
+    "Dil. Iterations", "Erode",            "Dilate",    "Multiple shapes", "AutoReset",
+    "ResetTime",     "Flip",               "CleanSize"};
 
 // The file's fields in order.
 std::array<int*, 13> Fields(SetupParams& p)
@@ -47,27 +53,59 @@ bool ReadInt(const std::string& text, std::size_t& pos, int& value)
 
 }  // namespace
 
-SetupFileRead ReadSetupFile(SetupParams& params, const std::string& path)
+SetupFileRead ReadSetupFile(SetupParams& params, const std::string& path, std::string* problem)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
+    std::string text;
+    int error = 0;
+    const FileRead read = ReadRegularFile(path, kMaxFileBytes, &text, &error);
+    if (read == FileRead::Missing) {
         params = SetupParams{};
         return SetupFileRead::Missing;
     }
-    std::string text(kMaxFileBytes, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(file.gcount()));
-
-    // The sensitivity is read through a temporary that starts at 0.
-    params.buttonSensitivityPercent = 0;
-    std::size_t pos = 0;
-    for (int* field : Fields(params)) {
+    if (read != FileRead::Ok && read != FileRead::TooLarge) {
+        if (problem)
+            *problem = path + ": " + DescribeFileRead(read, error) +
+                       "; the settings keep their values";
+        return SetupFileRead::Unreadable;
+    }
+    std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    const std::array<int*, 13> fields = Fields(params);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
         int value;
-        if (!ReadInt(text, pos, value))
+        if (!ReadInt(text, pos, value)) {
+            if (problem)
+                *problem = path + ": field " + std::to_string(i + 1) + " (" + kFieldNames[i] +
+                           ") is not a number; it and the fields after it keep their values";
             return SetupFileRead::Partial;
-        *field = value;
+        }
+        *fields[i] = value;
     }
     return SetupFileRead::Complete;
+}
+
+bool BoundSetupParams(SetupParams& params, std::vector<std::string>* notes)
+{
+    struct Bound {
+        int SetupParams::*field;
+        int most;
+        const char* name;
+    };
+    constexpr Bound kBounds[] = {
+        {&SetupParams::cleanSize, kMaxCleanSize, "CleanSize"},
+        {&SetupParams::dilateIterations, kMaxDilateIterations, "Dil. Iterations"},
+    };
+    bool changed = false;
+    for (const Bound& b : kBounds) {
+        if (params.*b.field <= b.most)
+            continue;
+        if (notes)
+            notes->push_back(std::string(b.name) + " " + std::to_string(params.*b.field) +
+                             " is more than a frame can take; " + std::to_string(b.most) +
+                             " is used");
+        params.*b.field = b.most;
+        changed = true;
+    }
+    return changed;
 }
 
 std::string FormatSetupLine(const SetupParams& params)

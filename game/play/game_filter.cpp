@@ -23,8 +23,10 @@ const char* GameStateName(int state)
     return "unknown";
 }
 
+// The settings hold their defaults until the parameter file is read.
 CGameFilter::CGameFilter()
 {
+    ApplySettings(SetupParams{});
     for (int a = 0; a < 256; ++a)
         for (int b = 0; b < 256; ++b)
             absDiffTable[a][b] = static_cast<unsigned char>(a > b ? a - b : b - a);

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/high_score_file.h"
 #include "common/setup_params.h"
 #include "ipp/ipp.h"
 #include "orvex.h"
@@ -84,11 +85,6 @@ struct ScreenState {
     char typedName[10] = {};  // positions 0..8 are written, 9 stays 0
     int letterIndex = 0;      // in "A..Z_"
     int namePos = 0;          // 0..8
-};
-
-struct HighScoreEntry {
-    int score = 0;
-    char name[12] = {};  // at most 11 characters and the terminator
 };
 
 // One frame's contours; cleared at the end of every frame.
@@ -187,6 +183,7 @@ public:
     std::vector<Span> targetSpans, silhouetteSpans;             // room for 25 * H runs
     HighScoreEntry highScores[5];
     std::uint64_t highScoresVersion = 0;  // counts the changes of highScores
+    bool highScoresSetAside = false;      // the file was not read whole: keep it at the next save
     std::uint64_t pictureLoads = 0;       // counts the loads of the pictures
 
     // Screens whose picture changes rarely are made once and copied.

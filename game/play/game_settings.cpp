@@ -1,6 +1,9 @@
 // The game's tuning values between the parameter file's record and the
 // filter's live settings: the one place that names every setting of both.
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "play/game_filter.h"
 
@@ -40,11 +43,19 @@ void CGameFilter::ApplySettings(const SetupParams& p)
     cleanSize = p.cleanSize;
 }
 
-// A field the file does not hold keeps the value it has now (the sensitivity
-// excepted: the reader sets it to 0 when the file ends before it).
+// A field the file does not hold keeps the value it has now; what the file
+// could not give, and counts held to their bounds, are said on standard
+// error.
 void CGameFilter::ReadSetupParams()
 {
     SetupParams p = Settings();
-    ReadSetupFile(p);
+    std::string problem;
+    std::vector<std::string> notes;
+    ReadSetupFile(p, kSetupParamsFile, &problem);
+    BoundSetupParams(p, &notes);
+    if (!problem.empty())
+        std::fprintf(stderr, "%s\n", problem.c_str());
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "%s: %s\n", kSetupParamsFile, note.c_str());
     ApplySettings(p);
 }

@@ -1,100 +1,44 @@
 // The list of the five most evil players, its file, and the name entry.
-#include <cctype>
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
+#include "common/atomic_file.h"
+#include "common/background_saver.h"
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
-#include "common/atomic_file.h"
 #include "vision/motion_button.h"
 
 namespace {
 
-constexpr const char* kHighScoreFile = "highscore.txt";
-constexpr const char* kDefaultName = "Kragmoor";
 constexpr const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ_";
 constexpr int kLetters = 27;
 constexpr int kPrevSlot = 0, kLetterSlot = 1, kNextSlot = 2, kEnterSlot = 3, kTypedSlot = 4;
-constexpr std::size_t kMaxFileBytes = 64 * 1024;  // far beyond five lines; more is ignored
-
-void SetName(HighScoreEntry& e, const std::string& name)
-{
-    // Eleven characters fit; a longer name is cut, never overrun.
-    const std::size_t n = std::min(name.size(), sizeof e.name - 1);
-    std::memcpy(e.name, name.data(), n);
-    e.name[n] = '\0';
-}
-
-// Reads "%d %s" pairs the way scanf would: white space separates, and the
-// first field that cannot be read ends the reading.
-void ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5])
-{
-    std::size_t pos = 0;
-    auto skipSpace = [&] {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-            ++pos;
-    };
-    for (HighScoreEntry& e : entries) {
-        skipSpace();
-        std::size_t end = pos;
-        if (end < text.size() && (text[end] == '-' || text[end] == '+'))
-            ++end;
-        const std::size_t digits = end;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end == digits)
-            return;
-        e.score = static_cast<int>(std::clamp(std::strtoll(text.substr(pos, end - pos).c_str(),
-                                                           nullptr, 10),
-                                              static_cast<long long>(INT_MIN),
-                                              static_cast<long long>(INT_MAX)));
-        pos = end;
-        skipSpace();
-        end = pos;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end == pos)
-            return;
-        SetName(e, text.substr(pos, end - pos));
-        pos = end;
-    }
-}
-
-std::string FormatHighScores(const HighScoreEntry (&entries)[5])
-{
-    std::string text;
-    for (const HighScoreEntry& e : entries) {
-        // An entry never read has no name; written empty, it would shift
-        // every later field on reading.
-        text += std::to_string(e.score) + ' ' + (e.name[0] ? e.name : kDefaultName) + '\n';
-    }
-    return text;
-}
 
 }  // namespace
 
+// The file is trusted only when it was read whole: otherwise it stays as it
+// is, the game plays with what it could read (the defaults for the rest),
+// and the first save sets it aside before writing the new list. Only a
+// missing file is written at once, with the defaults.
 void CGameFilter::ReadHighScores()
 {
-    std::ifstream file(kHighScoreFile, std::ios::binary);
-    if (file) {
-        std::string text(kMaxFileBytes, '\0');
-        file.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<std::size_t>(file.gcount()));
-        ParseHighScores(text, highScores);
-        ++highScoresVersion;
-        return;
-    }
-    // Missing: the defaults, in memory and on disk. When the file cannot be
-    // created either, the defaults stay in memory.
-    for (HighScoreEntry& e : highScores) {
-        e.score = 0;
-        SetName(e, kDefaultName);
-    }
+    // A save still under way would be read as the list before it.
+    background_saver::Flush();
+    std::string why;
+    const HighScoreRead read = ReadHighScoreFile(highScores, &why);
     ++highScoresVersion;
-    WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+    highScoresSetAside = read == HighScoreRead::Kept;
+    if (read == HighScoreRead::Missing)
+        // Not yet on the streaming thread: written at once.
+        WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+    if (read == HighScoreRead::Kept)
+        std::fprintf(stderr,
+                     "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
+                     kHighScoreFile, why.c_str(), kHighScoreFile);
 }
 
 bool CGameFilter::QualifiesForHighScores(int finalScore) const
@@ -105,22 +49,27 @@ bool CGameFilter::QualifiesForHighScores(int finalScore) const
     return false;
 }
 
-// The new entry goes above the first entry it reaches (above equal scores,
-// so a score equal to the lowest still enters); the lowest drops off. The
-// file is rewritten whole.
+// The new entry goes above every entry with its score or less; the lowest
+// score drops off, wherever it stood, and the list is saved sorted, best
+// first, off the streaming thread.
 void CGameFilter::EnterHighScore(int finalScore, const char* name)
 {
-    int rank = 0;
-    while (rank < 5 && highScores[rank].score > finalScore)
-        ++rank;
-    if (rank == 5)
+    if (!QualifiesForHighScores(finalScore))
         return;
-    for (int i = 4; i > rank; --i)
-        highScores[i] = highScores[i - 1];
-    highScores[rank].score = finalScore;
-    SetName(highScores[rank], name);
+    HighScoreEntry added;
+    added.score = finalScore;
+    SetHighScoreName(added, name);
+    std::array<HighScoreEntry, 6> all;
+    all[0] = added;
+    std::copy(std::begin(highScores), std::end(highScores), all.begin() + 1);
+    std::stable_sort(all.begin(), all.end(),
+                     [](const HighScoreEntry& a, const HighScoreEntry& b) {
+                         return a.score > b.score;
+                     });
+    std::copy(all.begin(), all.begin() + 5, std::begin(highScores));
     ++highScoresVersion;
-    WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+    background_saver::Save(kHighScoreFile, FormatHighScores(highScores), highScoresSetAside);
+    highScoresSetAside = false;
 }
 
 void CGameFilter::DrawHighScoreList()

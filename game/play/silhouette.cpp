@@ -10,7 +10,7 @@ void CGameFilter::SmoothFrame()
 {
     const int w = Width(), h = Height();
     const IppiSize full{w, h}, half{w / 2, h / 2};
-    for (int pass = 0, passes = cleanSize; pass < passes; ++pass) {
+    for (int pass = 0, passes = std::min<int>(cleanSize, kMaxCleanSize); pass < passes; ++pass) {
         int size = 0;
         ippiPyrDownGetBufSize_Gauss5x5(w, ipp8u, 3, &size);
         Ipp8u* scratch = static_cast<Ipp8u*>(std::malloc(static_cast<std::size_t>(size) + 1));

@@ -2,8 +2,10 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "play/game_filter.h"
 
@@ -208,12 +210,22 @@ int SetupDialog::Run(GtkWindow* parent)
     return response == kSetupOk ? kSetupOk : kSetupCancel;
 }
 
+// Counts above their bounds are taken as the bound, shown as such, and said
+// on standard error.
 SetupParams SetupDialog::ReadControls() const
 {
     SetupParams p = game_.Settings();
     for (const SettingControl& c : kSettingControls)
         p.*c.field = c.isCheck ? CheckValue(c.id)
                                : ParseUnsignedField(gtk_entry_get_text(GTK_ENTRY(Control(c.id))));
+    std::vector<std::string> notes;
+    if (BoundSetupParams(p, &notes)) {
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "Setup: %s\n", note.c_str());
+        for (const SettingControl& c : kSettingControls)
+            if (!c.isCheck)
+                gtk_entry_set_text(GTK_ENTRY(Control(c.id)), std::to_string(p.*c.field).c_str());
+    }
     return p;
 }
 

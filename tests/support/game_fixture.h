@@ -4,6 +4,8 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <vector>
 
 #include "capture_internal.h"
+#include "common/background_saver.h"
 #include "demo/synthetic_scene.h"
 #include "play/game_filter.h"
 
@@ -33,6 +36,7 @@ public:
     }
     ~ScratchDirectory()
     {
+        background_saver::Flush();  // nothing is still being written into it
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(path_);
     }
@@ -40,6 +44,24 @@ public:
 
 private:
     std::filesystem::path path_, previous_;
+};
+
+// Run as root, this thread's file accesses are checked as an ordinary user's
+// for the object's lifetime, so that a file of mode 000 cannot be read (root
+// reads everything otherwise). Other threads keep their rights.
+class WithoutFileOverride {
+public:
+    WithoutFileOverride() : previous_(geteuid() == 0 ? setfsuid(65534) : -1) {}
+    ~WithoutFileOverride()
+    {
+        if (previous_ >= 0)
+            setfsuid(previous_);
+    }
+    WithoutFileOverride(const WithoutFileOverride&) = delete;
+    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
+
+private:
+    int previous_;
 };
 
 // A frame buffer as the capture library hands it over: bottom-up BGR24, rows

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "game_fixture.h"
@@ -61,32 +65,109 @@ TEST(SetupParamsFile, RoundTripKeepsEveryField)
     EXPECT_NEAR(in.ButtonSensitivity(), 0.29f, 1e-7f);
 }
 
-// Short and malformed files: the numbers read so far are taken, the fields
-// after the first unreadable one keep their values, and the sensitivity is 0
-// when the file stops before it.
+// Short and malformed files: the numbers read so far are taken, the first
+// field that cannot be read and those after it keep their values, the file
+// stays as it is, and one line names the file and the field.
 TEST(SetupParamsFile, ShortAndMalformedFilesKeepTheRest)
 {
     struct Case {
-        const char* text;
+        std::string text;
         const char* expected;  // starting from "1 2 3 4 5 6 7 8 9 10 11 12 13"
+        const char* problem;   // empty: read whole
     } cases[] = {
-        {"", "1 0 3 4 5 6 7 8 9 10 11 12 13"},
-        {"20", "20 0 3 4 5 6 7 8 9 10 11 12 13"},
-        {"20 15 60", "20 15 60 4 5 6 7 8 9 10 11 12 13"},
-        {"20 x 60", "20 0 3 4 5 6 7 8 9 10 11 12 13"},
-        {"20 15 60 abc 1 1", "20 15 60 4 5 6 7 8 9 10 11 12 13"},
-        {"\n 20\t15\r\n60 -4 +5 6 7 8 9 10 11 12 13 99", "20 15 60 -4 5 6 7 8 9 10 11 12 13"},
-        {"99999999999 -99999999999", "2147483647 -2147483648 3 4 5 6 7 8 9 10 11 12 13"},
-        {"- 5", "1 0 3 4 5 6 7 8 9 10 11 12 13"},
+        {"", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
+        {"garbage", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
+        {"20", "20 2 3 4 5 6 7 8 9 10 11 12 13", "field 2 (Button Sensitivity)"},
+        {"20 15 60", "20 15 60 4 5 6 7 8 9 10 11 12 13", "field 4 (U)"},
+        {"20 x 60", "20 2 3 4 5 6 7 8 9 10 11 12 13", "field 2 (Button Sensitivity)"},
+        {"20 15 60 abc 1 1", "20 15 60 4 5 6 7 8 9 10 11 12 13", "field 4 (U)"},
+        {"\n 20\t15\r\n60 -4 +5 6 7 8 9 10 11 12 13 99", "20 15 60 -4 5 6 7 8 9 10 11 12 13", ""},
+        {"99999999999 -99999999999", "2147483647 -2147483648 3 4 5 6 7 8 9 10 11 12 13",
+         "field 3 (Y)"},
+        {"- 5", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
+        // A byte-order mark is not part of the first number.
+        {"\xEF\xBB\xBF" "21 11 51 11 11 1 1 1 1 1 61 1 1", "21 11 51 11 11 1 1 1 1 1 61 1 1", ""},
+        {"\xEF\xBB" "21", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
+        {std::string("7\0 8", 4), "7 2 3 4 5 6 7 8 9 10 11 12 13", "field 2 (Button Sensitivity)"},
     };
     ScratchDirectory dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         WriteAll("SetupParams.txt", c.text);
         SetupParams p{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
-        ReadSetupFile(p);
+        std::string problem;
+        const SetupFileRead read = ReadSetupFile(p, kSetupParamsFile, &problem);
         EXPECT_EQ(FormatSetupLine(p), c.expected);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(read, SetupFileRead::Complete);
+            EXPECT_EQ(problem, "");
+        } else {
+            EXPECT_EQ(read, SetupFileRead::Partial);
+            EXPECT_EQ(problem.rfind("SetupParams.txt: ", 0), 0u) << problem;
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        }
+        EXPECT_EQ(ReadAll("SetupParams.txt"), c.text);
     }
+}
+
+// A name that is not a regular file, or one that cannot be read, changes
+// nothing and never blocks (a FIFO without a writer would).
+TEST(SetupParamsFile, FilesThatCannotBeReadChangeNothing)
+{
+    ScratchDirectory dir;
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* problem;
+        bool withoutRoot = false;  // only an ordinary user is refused
+    } cases[] = {
+        {"folder", [] { std::filesystem::create_directory("SetupParams.txt"); }, "a folder"},
+        {"fifo", [] { ASSERT_EQ(mkfifo("SetupParams.txt", 0600), 0); }, "not a regular file"},
+        {"unreadable",
+         [] {
+             WriteAll("SetupParams.txt", "1 1 1 1 1 1 1 1 1 1 1 1 1");
+             std::filesystem::permissions("SetupParams.txt", std::filesystem::perms::none);
+         },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        SetupParams p{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+        std::string problem;
+        SetupFileRead read;
+        {
+            std::optional<WithoutFileOverride> asUser;
+            if (c.withoutRoot)
+                asUser.emplace();
+            read = ReadSetupFile(p, kSetupParamsFile, &problem);
+        }
+        EXPECT_EQ(read, SetupFileRead::Unreadable);
+        EXPECT_EQ(FormatSetupLine(p), "1 2 3 4 5 6 7 8 9 10 11 12 13");
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+        std::filesystem::remove_all("SetupParams.txt");
+    }
+}
+
+// The counts that scale a frame's work are held to their bounds, each said.
+TEST(SetupParamsFile, CountsAreHeldToTheirBounds)
+{
+    SetupParams p;
+    p.cleanSize = 2147483647;
+    p.dilateIterations = kMaxDilateIterations;
+    std::vector<std::string> notes;
+    EXPECT_TRUE(BoundSetupParams(p, &notes));
+    EXPECT_EQ(p.cleanSize, kMaxCleanSize);
+    EXPECT_EQ(p.dilateIterations, kMaxDilateIterations);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "CleanSize 2147483647 is more than a frame can take; " +
+                            std::to_string(kMaxCleanSize) + " is used");
+    p.dilateIterations = kMaxDilateIterations + 1;
+    notes.clear();
+    EXPECT_TRUE(BoundSetupParams(p, &notes));
+    EXPECT_EQ(p.dilateIterations, kMaxDilateIterations);
+    EXPECT_EQ(notes.size(), 1u);
+    EXPECT_FALSE(BoundSetupParams(p, &notes));
 }
 
 TEST(SetupParamsFile, FailedSaveLeavesTheOldFileWhole)
@@ -129,4 +210,40 @@ TEST(SetupParamsFile, GameFilterStartReadsTheFile)
     EXPECT_EQ(game->flip.load(), 1);
     EXPECT_EQ(game->showPlain.load(), 1);
     game->FilterStop();
+}
+
+// The game starts with the defaults, so a damaged file gives the defaults
+// where it cannot be read (not zeros), and says so once; a count above its
+// bound is taken as the bound.
+TEST(SetupParamsFile, GameFilterStartTakesDefaultsWhereTheFileFails)
+{
+    struct Case {
+        const char* text;
+        int yThresh, sensitivityPercent, cleanSize;
+        const char* printed;
+    } cases[] = {
+        {"", 50, 10, 0, "SetupParams.txt: field 1 (Button Thresh) is not a number"},
+        {"25 7", 50, 7, 0, "SetupParams.txt: field 3 (Y)"},
+        {"20 10 50 10 10 0 0 0 0 0 60 0 2147483647", 50, 10, kMaxCleanSize,
+         "SetupParams.txt: CleanSize 2147483647 is more than a frame can take"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        ScratchDirectory dir;
+        WriteAll("SetupParams.txt", c.text);
+        orvexSetImageGeometry(64, 48);
+        auto game = std::make_unique<CGameFilter>();
+        testing::internal::CaptureStderr();
+        game->FilterStart();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(game->yThresh.load(), c.yThresh);
+        EXPECT_EQ(game->Settings().buttonSensitivityPercent, c.sensitivityPercent);
+        EXPECT_EQ(game->cleanSize.load(), c.cleanSize);
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        EXPECT_EQ(printed.find("SetupParams.txt", printed.find("SetupParams.txt") + 1),
+                  std::string::npos)
+            << "said once: " << printed;
+        EXPECT_EQ(ReadAll("SetupParams.txt"), c.text);
+        game->FilterStop();
+    }
 }

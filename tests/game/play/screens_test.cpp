@@ -1,8 +1,10 @@
 // The start screen, the level choice, the tally, the high-score list and
 // the name entry, driven by motion placed on their buttons.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -17,6 +19,11 @@ std::string ReadAll(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void WriteAll(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary) << text;
 }
 
 class Screens : public GameFixture {
@@ -179,6 +186,7 @@ TEST_F(Screens, ScoreEqualToTheLowestQualifies)
 TEST_F(Screens, MissingHighScoreFileIsCreatedWithDefaults)
 {
     // The fixture's start found no file.
+    background_saver::Flush();
     EXPECT_EQ(ReadAll("highscore.txt"),
               "0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n");
     EXPECT_STREQ(game->highScores[4].name, "Kragmoor");
@@ -194,12 +202,6 @@ TEST_F(Screens, HighScoreFileIsReadInOrderAndNamesAreCut)
     EXPECT_STREQ(game->highScores[2].name, "CharlieDelt");  // 11 characters kept
     EXPECT_EQ(game->highScores[4].score, 100);
 
-    // A malformed file: the entries before the fault are read, the rest kept.
-    std::ofstream("highscore.txt", std::ios::trunc) << "7 Seven\nx Broken\n";
-    game->ReadHighScores();
-    EXPECT_EQ(game->highScores[0].score, 7);
-    EXPECT_EQ(game->highScores[1].score, 500);
-    EXPECT_STREQ(game->highScores[1].name, "Bravo");
 }
 
 TEST_F(Screens, NameEntryLettersWrapAndTheTenthReplacesTheFirst)
@@ -240,7 +242,129 @@ TEST_F(Screens, EnteredNameLandsAtItsRank)
         game->NameEntryScreen();
     }
     EXPECT_EQ(game->State(), kAttract);
+    background_saver::Flush();
     EXPECT_EQ(ReadAll("highscore.txt"), "900 A\n500 B\n400 C\n300 C\n200 D\n");
     EXPECT_EQ(game->score, 0);
     EXPECT_FALSE(CGameFilter::screens.nameEntryStarted);
+}
+
+// Hostile score files: the game plays with the entries it could read (the
+// defaults for the rest), says once which file and why, and keeps the file
+// as it was; the first save sets it aside as highscore.txt.bak and writes
+// the new list sorted, the lowest score pushed out.
+TEST_F(Screens, HighScoreFilesThatAreNotReadWholeAreKept)
+{
+    const std::string longName(10 * 1024 * 1024, 'x');
+    struct Case {
+        const char* what;
+        std::string text;
+        std::vector<int> scores;  // what the game uses
+        const char* printed;      // empty: read whole, nothing said
+        const char* saved;        // the file after a score of 400 is entered
+    } cases[] = {
+        {"whole", "900 A\n500 B\n300 C\n200 D\n100 E\n", {900, 500, 300, 200, 100}, "",
+         "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"byte-order mark", "\xEF\xBB\xBF" "900 A\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 500, 300, 200, 100}, "", "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"unsorted", "100 E\n900 A\n300 C\n500 B\n200 D\n", {100, 900, 300, 500, 200}, "",
+         "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"name with a space", "900 Ann Lee\n500 B\n300 C\n200 D\n100 E\n", {900, 0, 0, 0, 0},
+         "highscore.txt: entry 2 cannot be read", "900 Ann\n400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
+        {"malformed", "7 Seven\nx Broken\n", {7, 0, 0, 0, 0}, "entry 2 cannot be read",
+         "400 N\n7 Seven\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
+        {"long name", "900 CharlieDeltaEchoFoxtrot\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 500, 300, 200, 100}, "entry 1 has a name longer than 11 bytes",
+         "900 CharlieDelt\n500 B\n400 N\n300 C\n200 D\n"},
+        {"sixth entry", "900 A\n500 B\n300 C\n200 D\n100 E\n50 F\n", {900, 500, 300, 200, 100},
+         "more than five entries", "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"10 MB name", "900 " + longName + "\n", {0, 0, 0, 0, 0}, "larger than 65536 bytes",
+         "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
+        {"empty", "", {0, 0, 0, 0, 0}, "entry 1 cannot be read",
+         "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove("highscore.txt.bak");
+        WriteAll("highscore.txt", c.text);
+        testing::internal::CaptureStderr();
+        game->ReadHighScores();
+        const std::string printed = testing::internal::GetCapturedStderr();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(game->highScores[i].score, c.scores[i]) << i;
+        if (*c.printed == '\0') {
+            EXPECT_EQ(printed, "");
+        } else {
+            EXPECT_EQ(printed.rfind("highscore.txt: ", 0), 0u) << printed;
+            EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+        }
+        background_saver::Flush();
+        EXPECT_TRUE(ReadAll("highscore.txt") == c.text) << "the file is kept as it was";
+
+        game->EnterHighScore(400, "N");
+        background_saver::Flush();
+        EXPECT_EQ(ReadAll("highscore.txt"), c.saved);
+        if (*c.printed == '\0')
+            EXPECT_FALSE(std::filesystem::exists("highscore.txt.bak"));
+        else
+            EXPECT_TRUE(ReadAll("highscore.txt.bak") == c.text) << "set aside whole";
+    }
+}
+
+// A name that is no regular file, or a file that cannot be read, is never
+// opened in a way that blocks, never overwritten by the defaults, and set
+// aside whole by the first save.
+TEST_F(Screens, HighScoreNamesThatCannotBeReadAreKept)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* printed;
+        bool withoutRoot = false;  // only an ordinary user is refused
+    } cases[] = {
+        {"folder", [] { std::filesystem::create_directory("highscore.txt"); }, "a folder"},
+        {"fifo", [] { ASSERT_EQ(mkfifo("highscore.txt", 0600), 0); }, "not a regular file"},
+        {"mode 000",
+         [] {
+             WriteAll("highscore.txt", "900 A\n500 B\n300 C\n200 D\n100 E\n");
+             std::filesystem::permissions("highscore.txt", std::filesystem::perms::none);
+         },
+         "Permission denied", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all("highscore.txt");
+        std::filesystem::remove_all("highscore.txt.bak");
+        c.make();
+        const auto type = std::filesystem::symlink_status("highscore.txt").type();
+        testing::internal::CaptureStderr();
+        {
+            std::optional<WithoutFileOverride> asUser;
+            if (c.withoutRoot)
+                asUser.emplace();
+            game->ReadHighScores();
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        EXPECT_EQ(game->highScores[0].score, 0);
+        EXPECT_STREQ(game->highScores[0].name, "Kragmoor");
+        background_saver::Flush();
+        EXPECT_EQ(std::filesystem::symlink_status("highscore.txt").type(), type) << "untouched";
+
+        game->EnterHighScore(400, "N");
+        background_saver::Flush();
+        EXPECT_EQ(std::filesystem::symlink_status("highscore.txt.bak").type(), type);
+        EXPECT_EQ(ReadAll("highscore.txt"), "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n");
+        std::filesystem::permissions("highscore.txt.bak", std::filesystem::perms::owner_all);
+    }
+}
+
+// Names are cut to eleven bytes on a character boundary.
+TEST_F(Screens, LongUtf8NamesAreCutBetweenCharacters)
+{
+    WriteAll("highscore.txt", "9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n");  // six two-byte letters
+    testing::internal::CaptureStderr();
+    game->ReadHighScores();
+    testing::internal::GetCapturedStderr();
+    EXPECT_STREQ(game->highScores[0].name, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // ten bytes
 }

@@ -190,3 +190,41 @@ TEST(SetupFields, NumbersAreUnsignedAndAnythingElseIsZero)
                  {"99999999999999999999", 0}};
     for (const Case& c : cases) EXPECT_EQ(ParseUnsignedField(c.text), c.value) << c.text;
 }
+
+// A count that would make frames unbounded is taken as its bound, shown as
+// such, said once, and saved bounded.
+TEST_F(SetupDialogTest, CountsAboveTheirBoundsAreTakenAsTheBound)
+{
+    std::string shown, printed;
+    Open([&] {
+        Type(kSetupCleanSize, "2147483647");
+        testing::internal::CaptureStderr();
+        Click(kSetupSave);
+        printed = testing::internal::GetCapturedStderr();
+        shown = Text(kSetupCleanSize);
+        Click(kSetupOk);
+    });
+    EXPECT_EQ(shown, std::to_string(kMaxCleanSize));
+    EXPECT_EQ(printed, "Setup: CleanSize 2147483647 is more than a frame can take; " +
+                           std::to_string(kMaxCleanSize) + " is used\n");
+    EXPECT_EQ(game->cleanSize.load(), kMaxCleanSize);
+    EXPECT_EQ(ReadAll("SetupParams.txt"),
+              "20 10 50 10 10 0 0 0 0 0 60 0 " + std::to_string(kMaxCleanSize));
+}
+
+// A damaged file opens as the defaults where it fails, and "SAVE" writes
+// those, never zeros.
+TEST_F(SetupDialogTest, DamagedFileOpensAsDefaultsNotZeros)
+{
+    std::ofstream("SetupParams.txt") << "garbage";
+    std::string y;
+    testing::internal::CaptureStderr();
+    Open([&] {
+        y = Text(kSetupY);
+        Click(kSetupSave);
+        Click(kSetupOk);
+    });
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(y, "50");
+    EXPECT_EQ(ReadAll("SetupParams.txt"), "20 10 50 10 10 0 0 0 0 0 60 0 0");
+}

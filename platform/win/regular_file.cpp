@@ -1,0 +1,86 @@
+#include "win/regular_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+int OpenRegularFile(const std::string& path, FileRead* result, int* error)
+{
+    FileRead dummyResult;
+    int dummyError;
+    result = result ? result : &dummyResult;
+    error = error ? error : &dummyError;
+    *error = 0;
+    // O_NONBLOCK: opening a FIFO would otherwise wait for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        *error = errno;
+        *result = errno == ENOENT ? FileRead::Missing : FileRead::Unreadable;
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *error = S_ISDIR(st.st_mode) ? EISDIR : 0;
+        *result = FileRead::NotRegular;
+        ::close(fd);
+        return -1;
+    }
+    // Regular files never block; the flag is dropped so that callers see
+    // ordinary reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    *result = FileRead::Ok;
+    return fd;
+}
+
+FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                         int* error)
+{
+    text->clear();
+    FileRead result;
+    int dummyError;
+    error = error ? error : &dummyError;
+    const int fd = OpenRegularFile(path, &result, error);
+    if (fd < 0)
+        return result;
+    // One byte beyond the limit tells a file that is too large.
+    std::string buffer(maxBytes + 1, '\0');
+    std::size_t done = 0;
+    while (done < buffer.size()) {
+        const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            *error = errno;
+            ::close(fd);
+            return FileRead::Unreadable;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    const bool tooLarge = done > maxBytes;
+    buffer.resize(tooLarge ? maxBytes : done);
+    *text = std::move(buffer);
+    return tooLarge ? FileRead::TooLarge : FileRead::Ok;
+}
+
+std::string DescribeFileRead(FileRead result, int error, std::size_t maxBytes)
+{
+    switch (result) {
+        case FileRead::Ok:
+            return "read";
+        case FileRead::Missing:
+            return "no such file";
+        case FileRead::NotRegular:
+            return error == EISDIR ? "a folder, not a file" : "not a regular file";
+        case FileRead::Unreadable:
+            return error != 0 ? std::strerror(error) : "cannot be read";
+        case FileRead::TooLarge:
+            return "larger than " + std::to_string(maxBytes) + " bytes";
+    }
+    return "cannot be read";
+}

@@ -1,0 +1,31 @@
+// Opening the files the programs are given by name (parameter and score
+// files, scripts, lists, sounds, pictures): only regular files are read, and
+// the open never blocks, so a FIFO, a device or a folder of that name gives a
+// clear refusal instead of a hang.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "win/win.h"
+
+enum class FileRead {
+    Ok,          // read whole
+    Missing,     // no file of that name
+    NotRegular,  // a folder, a FIFO, a device, ...
+    Unreadable,  // it exists but cannot be opened or read (see the error number)
+    TooLarge,    // more than the limit; the text holds the first bytes up to it
+};
+
+// Opens `path` for reading if it is a regular file; returns the descriptor
+// (close-on-exec, blocking reads) or -1 with the reason in *result and the
+// error number in *error.
+WIN_API int OpenRegularFile(const std::string& path, FileRead* result, int* error = nullptr);
+
+// Reads at most `maxBytes` of a regular file into *text.
+WIN_API FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::string* text,
+                                 int* error = nullptr);
+
+// "no such file", "not a regular file", the system's text for the error
+// number, "larger than N bytes": for one-line messages that name the file.
+WIN_API std::string DescribeFileRead(FileRead result, int error, std::size_t maxBytes = 0);
