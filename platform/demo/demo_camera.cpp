@@ -5,7 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
+
+#include "win/regular_file.h"
 
 namespace {
 
@@ -101,16 +102,12 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
 
 bool LoadDemoScript(const std::string& path, DemoScript* script)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "demo camera: cannot read %s\n", path.c_str());
-        return false;
-    }
-    std::string text(kMaxScriptBytes + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxScriptBytes) {
-        std::fprintf(stderr, "demo camera: %s is larger than 1 MiB\n", path.c_str());
+    std::string text;
+    int error = 0;
+    const FileRead read = ReadRegularFile(path, kMaxScriptBytes, &text, &error);
+    if (read != FileRead::Ok) {
+        std::fprintf(stderr, "demo camera: %s: %s\n", path.c_str(),
+                     DescribeFileRead(read, error, kMaxScriptBytes).c_str());
         return false;
     }
     std::vector<std::string> errors;

@@ -5,9 +5,10 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <set>
+
+#include "win/regular_file.h"
 
 namespace {
 
@@ -248,18 +249,12 @@ std::vector<VirtualDevice> LoadVirtualDevices()
     const char* path = std::getenv("ORVEX_VIRTUAL_DEVICES");
     if (path == nullptr || *path == '\0')
         return {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "ORVEX_VIRTUAL_DEVICES: cannot read %s\n", path);
-        return {};
-    }
     std::string text;
-    text.resize(kMaxFileBytes + 1);
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (text.size() > kMaxFileBytes) {
-        std::fprintf(stderr, "ORVEX_VIRTUAL_DEVICES: %s is larger than 1 MiB; no virtual device\n",
-                     path);
+    int error = 0;
+    const FileRead read = ReadRegularFile(path, kMaxFileBytes, &text, &error);
+    if (read != FileRead::Ok) {
+        std::fprintf(stderr, "ORVEX_VIRTUAL_DEVICES: %s: %s; no virtual device\n", path,
+                     DescribeFileRead(read, error, kMaxFileBytes).c_str());
         return {};
     }
     return ParseVirtualDevices(text, path);

@@ -1,5 +1,10 @@
 // The demo camera: its script, its pictures, and its GStreamer source.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include <opencv2/imgproc.hpp>
 #include <string>
@@ -55,6 +60,40 @@ TEST(DemoScript, Parsing)
     ParseDemoScript("0 0 0 0 0 0 0 0\n\nbad\n", &errors);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind("line 3: ", 0), 0u) << errors[0];
+}
+
+// A script is read only from a regular file, never blocking; anything else
+// is refused with one line naming the file and the reason.
+TEST(DemoScript, LoadingReadsOnlyRegularFiles)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("demo-script-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "good.script") << "0 10 270 216 0 0 0 0\n";
+    std::ofstream(dir / "huge.script") << std::string((1 << 20) + 1, '#');
+    std::filesystem::create_directory(dir / "folder.script");
+    ASSERT_EQ(mkfifo((dir / "fifo.script").c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        bool loads;
+        const char* printed;
+    } cases[] = {
+        {"good.script", true, ""},
+        {"missing.script", false, "no such file"},
+        {"folder.script", false, "a folder"},
+        {"fifo.script", false, "not a regular file"},
+        {"huge.script", false, "larger than 1048576 bytes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DemoScript script;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(LoadDemoScript((dir / c.name).string(), &script), c.loads);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(c.printed), std::string::npos) << printed;
+        EXPECT_EQ(script.keys.size(), c.loads ? 1u : 0u);
+    }
+    std::filesystem::remove_all(dir);
 }
 
 TEST(DemoScript, PosesAreInterpolatedAndHeld)

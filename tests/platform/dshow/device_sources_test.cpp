@@ -1,6 +1,7 @@
 // The system device enumerator's objects, and the source elements of
 // virtual devices at the size their format control holds.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -154,12 +155,24 @@ TEST_F(DeviceSourcesTest, EnumeratorObjects)
     monikers->Release();
 }
 
+// A declaration file that is missing, a folder or a FIFO gives no device,
+// at once, and one line saying which file and why.
 TEST_F(DeviceSourcesTest, NoFileNoDevice)
 {
-    setenv("ORVEX_VIRTUAL_DEVICES", (folder_ / "missing.txt").c_str(), 1);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Devices(), nullptr);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot read"), std::string::npos);
+    const std::filesystem::path missing = folder_ / "missing.txt", dir = folder_ / "dir.txt",
+                                fifo = folder_ / "fifo.txt";
+    std::filesystem::create_directory(dir);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {missing, "no such file"}, {dir, "a folder"}, {fifo, "not a regular file"}};
+    for (const auto& [path, reason] : cases) {
+        SCOPED_TRACE(path);
+        setenv("ORVEX_VIRTUAL_DEVICES", path.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Devices(), nullptr);
+        const std::string printed = testing::internal::GetCapturedStderr();
+        EXPECT_NE(printed.find(path.string() + ": " + reason), std::string::npos) << printed;
+    }
 }
 
 TEST_F(DeviceSourcesTest, SourceDeliversTheSizeItAccepted)
