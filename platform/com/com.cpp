@@ -1,4 +1,4 @@
-#include "com.h"
+#include "com/com.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "registry.h"
+#include "com/registry.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "guid.h"
-#include "hresult.h"
-#include "unknown.h"
+#include "com/guid.h"
+#include "com/hresult.h"
+#include "com/unknown.h"
 
 // {E92F3DE6-7CEF-4C9A-8B6F-78E829737EA1}
 inline constexpr IID IID_IClassFactory{0xE92F3DE6, 0x7CEF, 0x4C9A,

@@ -1,4 +1,4 @@
-#include "registry.h"
+#include "com/registry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

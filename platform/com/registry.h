@@ -38,8 +38,8 @@
 #include <string>
 #include <string_view>
 
-#include "hresult.h"
-#include "unknown.h"
+#include "com/hresult.h"
+#include "com/unknown.h"
 
 struct RegistryNameLess {
     using is_transparent = void;

@@ -1,4 +1,4 @@
-#include "unknown.h"
+#include "com/unknown.h"
 
 #include <cstdio>
 #include <map>

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "guid.h"
-#include "hresult.h"
+#include "com/guid.h"
+#include "com/hresult.h"
 
 using ULONG = std::uint32_t;
 using DWORD = std::uint32_t;

@@ -8,7 +8,7 @@
 // (or the same mono channel). The buffer's bytes live in a block shared with
 // its duplicates; Unlock copies them into the OpenAL buffers (one for mono,
 // one per side for stereo), which the shared block owns.
-#include "dsound.h"
+#include "dsound/dsound.h"
 
 #include <AL/al.h>
 #include <AL/alc.h>

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "ipp.h"
+#include "ipp/ipp.h"
 
 namespace {
 

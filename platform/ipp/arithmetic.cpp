@@ -8,9 +8,9 @@
 #include <limits>
 #include <type_traits>
 
-#include "ipp.h"
-#include "ipp_checks.h"
-#include "kernels.h"
+#include "ipp/ipp.h"
+#include "ipp/ipp_checks.h"
+#include "ipp/kernels.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <cstddef>
 
-#include "ipp.h"
-#include "ipp_checks.h"
-#include "kernels.h"
-#include "yuv_fixed_point.h"
+#include "ipp/ipp.h"
+#include "ipp/ipp_checks.h"
+#include "ipp/kernels.h"
+#include "ipp/yuv_fixed_point.h"
 
 IppStatus ippiRGBToYUV_8u_C3P3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst[3], int dstStep,
                                 IppiSize roi)

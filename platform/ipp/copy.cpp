@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <cstring>
 
-#include "ipp.h"
-#include "ipp_checks.h"
-#include "kernels.h"
+#include "ipp/ipp.h"
+#include "ipp/ipp_checks.h"
+#include "ipp/kernels.h"
 
 IppStatus ippiCopy_8u_C1R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roi)
 {

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "ipp.h"
+#include "ipp/ipp.h"
 
 namespace ipp_checks {
 

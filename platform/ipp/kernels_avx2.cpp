@@ -4,7 +4,7 @@
 // writes only inside the row it is given.
 #include <immintrin.h>
 
-#include "kernels.h"
+#include "ipp/kernels.h"
 
 namespace ipp_kernels {
 

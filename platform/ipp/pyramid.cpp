@@ -9,7 +9,7 @@
 
 #include <opencv2/imgproc.hpp>
 
-#include "ipp.h"
+#include "ipp/ipp.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ipp.h"
+#include "ipp/ipp.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <time.h>
 
-#include "win.h"
+#include "win/win.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <mutex>
 
-#include "win.h"
+#include "win/win.h"
 
 namespace {
 

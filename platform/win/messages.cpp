@@ -6,7 +6,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "win.h"
+#include "win/win.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 // Not implemented: child windows, minimising, activation by SetWindowPos.
 #pragma once
 
-#include "win.h"
+#include "win/win.h"
 
 struct _GtkWidget;
 

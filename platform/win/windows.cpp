@@ -6,8 +6,8 @@
 
 #include <algorithm>
 
-#include "gtk_windows.h"
-#include "window.h"
+#include "win/gtk_windows.h"
+#include "win/window.h"
 
 namespace {
 
