@@ -1,12 +1,13 @@
 #!/bin/sh
 # Installs what is missing, builds the normal, the AddressSanitizer +
 # UndefinedBehaviorSanitizer and the ThreadSanitizer flavours from scratch, and
-# runs every test in each. ORVEX_FLAVOURS chooses others ("normal asan tsan").
+# runs every test in each. ORVEX_FLAVOURS chooses others ("normal asan tsan";
+# empty: the fuzzers only).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
 
-flavours=${ORVEX_FLAVOURS:-"normal asan tsan"}
+flavours=${ORVEX_FLAVOURS-"normal asan tsan"}
 jobs=$(nproc)
 for flavour in $flavours; do
   case $flavour in
@@ -24,19 +25,37 @@ for flavour in $flavours; do
   ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 done
 
-# The WAV reader's fuzzer (clang's libFuzzer under AddressSanitizer +
-# UndefinedBehaviorSanitizer): replay the seed corpus and every bad-input case
-# of the reader tests, then fuzz for a bounded time (ORVEX_FUZZ_SECONDS, 120 by
-# default; 0 replays only).
-fuzz_seconds=${ORVEX_FUZZ_SECONDS:-120}
-echo "== fuzz: WAV reader"
+# The fuzzers of the readers of outside input (clang's libFuzzer under
+# AddressSanitizer + UndefinedBehaviorSanitizer): the WAV reader, the
+# parameter and high-score files, the virtual-device declarations, the demo
+# script and the registry. Each replays its seeds (for the WAV reader also
+# every bad-input case of its tests), then fuzzes for a bounded time:
+# ORVEX_FUZZ_SECONDS for each, else 120 s for the WAV reader and 20 s for
+# the others; 0 replays only.
+echo "== fuzz"
 cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
-cmake --build build-fuzz
+cmake --build build-fuzz -j "$jobs"
 rm -rf build-fuzz/bad build-fuzz/corpus
-mkdir -p build-fuzz/bad build-fuzz/corpus
+mkdir -p build-fuzz/bad
 build-fuzz/wave_cases_dump bad build-fuzz/bad
-build-fuzz/wave_reader_fuzz tests/fuzz/corpus/* build-fuzz/bad/*
-if [ "$fuzz_seconds" -gt 0 ]; then
-  build-fuzz/wave_reader_fuzz -max_total_time="$fuzz_seconds" -max_len=4096 \
-    -dict=tests/fuzz/wave.dict -print_final_stats=1 build-fuzz/corpus tests/fuzz/corpus
-fi
+for target in wave_reader setup_params high_scores virtual_devices demo_script registry; do
+  echo "== fuzz: $target"
+  seeds=tests/fuzz/corpus/$target
+  work=build-fuzz/corpus/$target
+  mkdir -p "$work"
+  replay="$seeds"/*
+  options="-max_len=4096 -close_fd_mask=2"
+  seconds=${ORVEX_FUZZ_SECONDS:-20}
+  if [ "$target" = wave_reader ]; then
+    replay="$replay build-fuzz/bad/*"
+    options="$options -dict=tests/fuzz/wave.dict"
+    seconds=${ORVEX_FUZZ_SECONDS:-120}
+  fi
+  # shellcheck disable=SC2086
+  build-fuzz/"${target}"_fuzz $replay
+  if [ "$seconds" -gt 0 ]; then
+    # shellcheck disable=SC2086
+    build-fuzz/"${target}"_fuzz -max_total_time="$seconds" $options -print_final_stats=1 \
+      "$work" "$seeds"
+  fi
+done

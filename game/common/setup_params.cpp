@@ -68,13 +68,19 @@ SetupFileRead ReadSetupFile(SetupParams& params, const std::string& path, std::s
                        "; the settings keep their values";
         return SetupFileRead::Unreadable;
     }
+    return ParseSetupText(text, params, path, problem);
+}
+
+SetupFileRead ParseSetupText(const std::string& text, SetupParams& params,
+                             const std::string& name, std::string* problem)
+{
     std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::array<int*, 13> fields = Fields(params);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         int value;
         if (!ReadInt(text, pos, value)) {
             if (problem)
-                *problem = path + ": field " + std::to_string(i + 1) + " (" + kFieldNames[i] +
+                *problem = name + ": field " + std::to_string(i + 1) + " (" + kFieldNames[i] +
                            ") is not a number; it and the fields after it keep their values";
             return SetupFileRead::Partial;
         }

@@ -53,6 +53,11 @@ enum class SetupFileRead {
 SetupFileRead ReadSetupFile(SetupParams& params, const std::string& path = kSetupParamsFile,
                             std::string* problem = nullptr);
 
+// The reading rules of ReadSetupFile over text already read from the file
+// called `name`: Complete or Partial.
+SetupFileRead ParseSetupText(const std::string& text, SetupParams& params, const std::string& name,
+                             std::string* problem = nullptr);
+
 // Holds the counts in `params` to their bounds; each field that was above
 // its bound is named in *notes, one line each ("CleanSize 500 is more than a
 // frame can take; 8 is used"). Returns whether any was.
