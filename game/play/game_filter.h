@@ -231,7 +231,8 @@ public:
     void ShrinkOut();
     void PrepareMotionButtons();
     void ReleaseMotionButtons();
-    // Starts the sound device and loads the nine clips; false when it failed.
+    // Starts the sound device and loads each of the nine clips on its own;
+    // false when the device or any clip is missing.
     bool StartSound();
     // Span helpers of TextureSilhouette; ExtractSpans returns the bytes packed.
     int ExtractSpans(const cv::Mat& colour, const cv::Mat& mask, std::vector<unsigned char>& pixels,

@@ -9,6 +9,7 @@ void GameSound::Release()
     }
     delete device;
     device = nullptr;
+    for (std::vector<std::string>& reasons : reported) reasons.clear();
 }
 
 GameSound& GameSoundState()

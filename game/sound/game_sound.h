@@ -3,6 +3,9 @@
 // loaded from sounds/sound<n>.wav below the working directory.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "sound/sound_device.h"
 
 // The nine clips by their file numbers.
@@ -23,9 +26,13 @@ struct GameSound {
 
     CSoundDevice* device = nullptr;
     CSoundClip* clips[kClipCount] = {};
+    // For each clip, the reasons of refusal already told on standard error:
+    // a later start that is refused for the same reason says nothing.
+    std::vector<std::string> reported[kClipCount];
 
     ~GameSound() { Release(); }
-    // Clips first, then the device they were made on.
+    // Clips first, then the device they were made on; what was reported is
+    // forgotten with them.
     void Release();
     // The clip of a number, null when it never loaded or the number is not a clip's.
     CSoundClip* Clip(int clip) const

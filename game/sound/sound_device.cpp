@@ -2,11 +2,46 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <vector>
 
 #include "common/game_random.h"
+
+namespace {
+
+// Why the device refused a clip's buffer, in words.
+std::string DescribeRefusal(HRESULT hr, const WAVEFORMATEX& f)
+{
+    char text[200];
+    if (hr == DSERR_BADFORMAT) {
+        char kind[40], channels[24];
+        if (f.wFormatTag == WAVE_FORMAT_PCM)
+            std::snprintf(kind, sizeof kind, "PCM");
+        else if (f.wFormatTag == kWaveFormatExtensible)
+            std::snprintf(kind, sizeof kind, "extensible, not plain PCM");
+        else
+            std::snprintf(kind, sizeof kind, "format tag 0x%04X", unsigned{f.wFormatTag});
+        if (f.nChannels == 1 || f.nChannels == 2)
+            std::snprintf(channels, sizeof channels, "%s", f.nChannels == 1 ? "mono" : "stereo");
+        else
+            std::snprintf(channels, sizeof channels, "%u channels", unsigned{f.nChannels});
+        std::snprintf(text, sizeof text,
+                      "unsupported format (%s, %u bits, %s, %u Hz, %u-byte frames; "
+                      "8- or 16-bit PCM, mono or stereo, plays)",
+                      kind, unsigned{f.wBitsPerSample}, channels, unsigned{f.nSamplesPerSec},
+                      unsigned{f.nBlockAlign});
+    } else if (hr == DSERR_OUTOFMEMORY) {
+        std::snprintf(text, sizeof text, "out of memory");
+    } else {
+        std::snprintf(text, sizeof text, "the sound device refused it (0x%08X)",
+                      static_cast<unsigned>(hr));
+    }
+    return text;
+}
+
+}  // namespace
 
 // ---- device -------------------------------------------------------------------
 
@@ -56,8 +91,11 @@ HRESULT CSoundDevice::SetPrimaryFormat(DWORD channels, DWORD samplesPerSec, DWOR
 }
 
 HRESULT CSoundDevice::CreateClip(CSoundClip** clip, const char* fileName, DWORD creationFlags,
-                                 const GUID& algorithm3D, DWORD bufferCount)
+                                 const GUID& algorithm3D, DWORD bufferCount, std::string* problem)
 {
+    std::string ignored;
+    problem = problem != nullptr ? problem : &ignored;
+    problem->clear();
     if (device == nullptr)
         return CO_E_NOTINITIALIZED;
     if (fileName == nullptr || clip == nullptr || bufferCount < 1)
@@ -66,20 +104,24 @@ HRESULT CSoundDevice::CreateClip(CSoundClip** clip, const char* fileName, DWORD 
     std::unique_ptr<IDirectSoundBuffer*[]> buffers(new (std::nothrow)
                                                        IDirectSoundBuffer*[bufferCount]());
     std::unique_ptr<CWaveReader> reader(new (std::nothrow) CWaveReader);
-    if (!buffers || !reader)
+    if (!buffers || !reader) {
+        *problem = "out of memory";
         return E_OUTOFMEMORY;
+    }
 
     // What Open says is not looked at: a file that yields no samples, for
     // whatever reason, fails the same way.
     reader->Open(fileName, nullptr, CWaveReader::kModeRead);
-    if (reader->DataSize() == 0)
+    if (reader->DataSize() == 0) {
+        *problem = reader->Problem().empty() ? "no samples" : reader->Problem();
         return E_FAIL;
+    }
 
     DSBUFFERDESC desc{};
     desc.dwSize = sizeof desc;
     desc.dwFlags = creationFlags;
     desc.dwBufferBytes = reader->DataSize();
-    desc.lpwfxFormat = const_cast<WAVEFORMATEX*>(reader->Format());
+    desc.lpwfxFormat = const_cast<WAVEFORMATEX*>(reader->PlayableFormat());
     desc.guid3DAlgorithm = algorithm3D;
 
     // Buffers made so far are released when a later one fails.
@@ -89,8 +131,10 @@ HRESULT CSoundDevice::CreateClip(CSoundClip** clip, const char* fileName, DWORD 
                 buffers[i]->Release();
     };
     HRESULT result = device->CreateSoundBuffer(&desc, &buffers[0], nullptr);
-    if (FAILED(result))
+    if (FAILED(result)) {
+        *problem = DescribeRefusal(result, *desc.lpwfxFormat);
         return result;
+    }
     if (result != DS_NO_VIRTUALIZATION)
         result = S_OK;
 
@@ -101,6 +145,7 @@ HRESULT CSoundDevice::CreateClip(CSoundClip** clip, const char* fileName, DWORD 
                                : device->DuplicateSoundBuffer(buffers[0], &buffers[i]);
         if (FAILED(hr)) {
             releaseMade();
+            *problem = DescribeRefusal(hr, *desc.lpwfxFormat);
             return hr;
         }
     }
@@ -109,6 +154,7 @@ HRESULT CSoundDevice::CreateClip(CSoundClip** clip, const char* fileName, DWORD 
         CSoundClip(buffers.get(), reader->DataSize(), bufferCount, reader.get(), creationFlags);
     if (*clip == nullptr) {
         releaseMade();
+        *problem = "out of memory";
         return E_OUTOFMEMORY;
     }
     reader.release();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "dsound/dsound.h"
 #include "sound/wave_reader.h"
@@ -55,9 +56,12 @@ public:
     // Opens the default output device and sets the cooperative level.
     HRESULT Initialize(HWND window, DWORD cooperativeLevel);
     HRESULT SetPrimaryFormat(DWORD channels, DWORD samplesPerSec, DWORD bitsPerSample);
-    // Loads a WAV file into `bufferCount` buffers of one new clip.
+    // Loads a WAV file into `bufferCount` buffers of one new clip. When the
+    // file is refused, *problem (if given) tells why, for a message that
+    // names the file: what the reader found ("no such file", "not a WAV file
+    // (...)"), "no samples", or what the device said of the format.
     HRESULT CreateClip(CSoundClip** clip, const char* fileName, DWORD creationFlags,
-                       const GUID& algorithm3D, DWORD bufferCount);
+                       const GUID& algorithm3D, DWORD bufferCount, std::string* problem = nullptr);
 
     // Null until Initialize succeeds; owned.
     IDirectSound8* device = nullptr;

@@ -3,11 +3,15 @@
 // Read mode walks the file the way buffered RIFF I/O does: the outer "RIFF"
 // chunk of form "WAVE" at the start, then a search of its subchunks for
 // "fmt " and later for "data", skipping others (and the pad byte after an
-// odd size). Every size is checked against the real length of the file
-// before anything is allocated or copied: the RIFF chunk must lie inside the
-// file, a chunk inside the RIFF chunk, the format record inside "fmt ".
-// Nothing else about the format is judged here; the sound device accepts or
-// refuses it.
+// odd size). Only a regular file is opened, and the open never waits (a FIFO
+// of that name is refused). Every size is checked against the real length of
+// the file before anything is allocated or copied: a chunk must lie inside
+// the RIFF chunk, the format record inside "fmt ". Two sizes are forgiven, as
+// recorders that stream or are stopped midway leave them: a RIFF size past
+// the end of the file is cut to the file, and a "data" size past the end of
+// the RIFF chunk is cut to it, in whole sample frames; 0xFFFFFFFF, the size
+// of streamed output, is one such size. Nothing else about the format is
+// judged here; the sound device accepts or refuses it.
 //
 // Write mode creates a file with a "fmt ", a "fact" and an empty "data"
 // chunk; nothing writes samples.
@@ -17,9 +21,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "dsound/dsound.h"
+
+// The tag of the extensible format record: after the 18 bytes come the valid
+// bits per sample, the channel mask and a GUID that names the sample type.
+constexpr WORD kWaveFormatExtensible = 0xFFFE;
 
 class CWaveReader {
 public:
@@ -49,8 +58,16 @@ public:
         return reinterpret_cast<const WAVEFORMATEX*>(format.get());
     }
     std::size_t FormatSize() const { return formatSize; }
+    // The format as the sound device takes it: PCM carried in an extensible
+    // record is handed over as a plain PCM record (its valid bits and channel
+    // mask say nothing the device uses); any other format is Format() itself.
+    const WAVEFORMATEX* PlayableFormat() const;
     // The size of "data" as found by Open; 0 when Open failed.
     DWORD DataSize() const { return dataSize; }
+    // Why the last read-mode Open failed, for a message that names the file:
+    // "no such file", "not a regular file", "not a WAV file (no \"data\"
+    // chunk)", ... Empty after an Open that succeeded.
+    const std::string& Problem() const { return problem; }
 
 private:
     struct Chunk {
@@ -58,19 +75,25 @@ private:
         DWORD size = 0;            // bytes of data (for "data" while reading: still to read)
         DWORD type = 0;            // form type of a RIFF chunk
         std::uint64_t offset = 0;  // file offset of the chunk's data
+        bool cut = false;          // its declared size ran past its parent's end
     };
+    enum class Search { kFound, kMissing, kPastParent };
 
     HRESULT OpenForReading();
     HRESULT ParseRiffHeader();
+    HRESULT Refuse(const char* why);
     HRESULT WriteRiffHeader();
     HRESULT FinishFile();
-    bool FindChunk(DWORD id, const Chunk& parent, std::uint64_t from, Chunk& found);
+    Search FindChunk(DWORD id, const Chunk& parent, std::uint64_t from, Chunk& found,
+                     bool cutToParent = false);
     bool ReadAt(std::uint64_t offset, void* dest, std::size_t bytes);
     bool WriteAt(std::uint64_t offset, const void* data, std::size_t bytes);
     bool IsOpen() const { return file != nullptr || memoryFile; }
 
     std::unique_ptr<std::uint8_t[]> format;
     std::size_t formatSize = 0;
+    WAVEFORMATEX pcmFormat{};  // PlayableFormat() of an extensible PCM record
+    bool extensiblePcm = false;
     std::FILE* file = nullptr;
     bool memoryFile = false;
     std::vector<std::uint8_t> resourceCopy;  // the memory file
@@ -79,5 +102,6 @@ private:
     Chunk riff;
     std::uint64_t readPosition = 0;
     DWORD dataSize = 0;
+    std::string problem;
     int mode = kModeRead;
 };

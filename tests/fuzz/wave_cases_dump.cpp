@@ -41,5 +41,10 @@ int main(int argc, char** argv)
           Riff(Cat({Chunk("fmt ", FormatRecord({})), Chunk("LIST", Ramp(13)),
                     Chunk("fact", Bytes{0, 1, 0, 0}), Chunk("data", Ramp(32))})));
     Write(dir, "data_first", Riff(Cat({Chunk("data", Ramp(8)), Chunk("fmt ", FormatRecord({}))})));
+    Write(dir, "extensible_pcm",
+          Riff(Cat({Chunk("fmt ", ExtensibleRecord({.channels = 2})), Chunk("data", Ramp(24))})));
+    Write(dir, "streamed",
+          Riff(Cat({Chunk("fmt ", FormatRecord({})), Chunk("data", 0xFFFFFFFFu, Ramp(21), false)}),
+               0xFFFFFFFFu));
     return 0;
 }

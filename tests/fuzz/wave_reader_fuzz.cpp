@@ -18,6 +18,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     if (format->wFormatTag != WAVE_FORMAT_PCM && reader.FormatSize() != 18u + format->cbSize)
         std::abort();
+    // What the device is handed is the record read, or plain PCM made from it.
+    const WAVEFORMATEX* playable = reader.PlayableFormat();
+    if (playable != format &&
+        (format->wFormatTag != kWaveFormatExtensible || playable->wFormatTag != WAVE_FORMAT_PCM ||
+         playable->cbSize != 0 || playable->nChannels != format->nChannels))
+        std::abort();
 
     // Read twice, in pieces whose size the input chooses.
     const DWORD piece = 1 + (size > 20 ? data[20] : 0) * 3;

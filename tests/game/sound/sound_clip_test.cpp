@@ -509,6 +509,91 @@ TEST_F(LoopbackClip, MalformedFilesFailToLoadAndOddOnesLoad)
     }
 }
 
+// What a refused clip is said to be refused for, from the reader or from the
+// device's answer about the format.
+TEST_F(LoopbackClip, RefusalsSayWhy)
+{
+    const Bytes samples = wav::Ramp(64);
+    auto file = [&](const Bytes& record) {
+        return wav::Riff(wav::Cat({wav::Chunk("fmt ", record), wav::Chunk("data", samples)}));
+    };
+    Bytes floatRecord = wav::FormatRecord({.tag = 3, .bits = 32});
+    wav::Put16(floatRecord, 0);
+    const char* plays = "; 8- or 16-bit PCM, mono or stereo, plays)";
+    struct WhyCase {
+        const char* name;
+        Bytes bytes;  // empty: no file
+        HRESULT result;
+        std::string problem;
+    } cases[] = {
+        {"missing", {}, E_FAIL, "no such file"},
+        {"not_wav", wav::Ramp(40), E_FAIL, "not a WAV file (no RIFF/WAVE header)"},
+        {"no_samples", wav::File({}, {}), E_FAIL, "no samples"},
+        {"float", file(floatRecord), DSERR_BADFORMAT,
+         std::string("unsupported format (format tag 0x0003, 32 bits, mono, 44100 Hz, "
+                     "4-byte frames") +
+             plays},
+        {"extensible_float", file(wav::ExtensibleRecord({.channels = 2, .bits = 32}, 3)),
+         DSERR_BADFORMAT,
+         std::string("unsupported format (extensible, not plain PCM, 32 bits, stereo, 44100 Hz, "
+                     "8-byte frames") +
+             plays},
+        {"pcm_24", wav::File({.bits = 24}, wav::Ramp(63)), DSERR_BADFORMAT,
+         std::string("unsupported format (PCM, 24 bits, mono, 44100 Hz, 3-byte frames") + plays},
+        {"three_channels", wav::File({.channels = 3}, wav::Ramp(60)), DSERR_BADFORMAT,
+         std::string("unsupported format (PCM, 16 bits, 3 channels, 44100 Hz, 6-byte frames") +
+             plays},
+        {"two_bytes", wav::File({}, wav::Ramp(2)), DSERR_INVALIDPARAM,
+         "the sound device refused it (0x80070057)"},
+        {"good", wav::File({}, samples), S_OK, ""},
+        {"extensible_pcm", file(wav::ExtensibleRecord({})), S_OK, ""},
+    };
+    for (const WhyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = c.bytes.empty() ? fs::path("/nonexistent/sound5.wav")
+                                              : WriteFile(std::string("why_") + c.name, c.bytes);
+        CSoundClip* clip = nullptr;
+        std::string problem = "left over";
+        EXPECT_EQ(device.CreateClip(&clip, path.c_str(), kClipFlags, GUID_NULL, 1, &problem),
+                  c.result);
+        EXPECT_EQ(problem, c.problem);
+        delete clip;
+        if (!c.bytes.empty())
+            fs::remove(path);
+    }
+}
+
+// Stereo PCM in an extensible record, streamed and cut mid-frame: each side
+// plays its own samples, up to the last whole frame.
+TEST_F(LoopbackClip, ExtensibleStreamedPcmPlaysItsSamples)
+{
+    Bytes frames;
+    for (int i = 0; i < 3000; ++i) {
+        wav::Put16(frames, static_cast<std::uint32_t>(i * 4));
+        wav::Put16(frames, static_cast<std::uint32_t>(-i * 4));
+    }
+    frames.resize(frames.size() - 3);  // the recording stopped inside the last frame
+    const Bytes file =
+        wav::Riff(wav::Cat({wav::Chunk("fmt ", wav::ExtensibleRecord({.channels = 2})),
+                            wav::Chunk("data", 0xFFFFFFFFu, frames, false)}),
+                  0xFFFFFFFFu);
+    const fs::path path = WriteFile("extensible_streamed", file);
+    CSoundClip* clip = Load(path.string());
+    ASSERT_NE(clip, nullptr);
+    WAVEFORMATEX format{};
+    ASSERT_EQ(clip->Buffer(0)->GetFormat(&format), DS_OK);
+    EXPECT_EQ(format.wFormatTag, WAVE_FORMAT_PCM);
+    ASSERT_EQ(clip->Play(0, 0, 0, -1, 0), DS_OK);
+    const auto out = Render(3000);
+    for (int i = 0; i < 2999; i += 97) {
+        ASSERT_NEAR(out[2 * i] * 32768.0, i * 4, 2) << i;
+        ASSERT_NEAR(out[2 * i + 1] * 32768.0, -i * 4, 2) << i;
+    }
+    // The cut frame is not played: silence after frame 2998.
+    EXPECT_NEAR(out[2 * 2999], 0.0, 1e-6);
+    fs::remove(path);
+}
+
 #ifdef ORVEX_SOUNDS_DIR
 // The game's own clips at the game's volumes: an effect at -500 comes out at
 // 10^(-500/2000) of its full level on both sides, the background loop at

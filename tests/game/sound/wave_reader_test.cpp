@@ -1,6 +1,7 @@
 // The WAV reader: well-formed files, every malformed case from a file and
 // from memory, reading in pieces, and write mode's bytes.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -145,6 +146,103 @@ TEST(WaveReader, ArgumentsAndMissingFiles)
     EXPECT_EQ(r.Open(fs::temp_directory_path().c_str(), nullptr, CWaveReader::kModeRead), E_FAIL);
     EXPECT_EQ(r.DataSize(), 0u);
     EXPECT_EQ(r.Format(), nullptr);
+}
+
+// What a refusal says, for the message that names the file. A FIFO is
+// refused at once, without waiting for a writer.
+TEST(WaveReader, RefusalsSayWhy)
+{
+    using wav::Chunk;
+    const Bytes fmt = wav::FormatRecord({});
+    const Bytes data = Chunk("data", wav::Ramp(8));
+    Bytes adpcm = wav::FormatRecord({.tag = 2});
+    wav::Put16(adpcm, 30);
+    struct RefusalCase {
+        const char* name;
+        Bytes bytes;  // written to the file, unless the name says otherwise
+        const char* problem;
+    } cases[] = {
+        {"missing", {}, "no such file"},
+        {"folder", {}, "a folder, not a file"},
+        {"fifo", {}, "not a regular file"},
+        {"text", Bytes{'h', 'e', 'l', 'l', 'o'}, "not a WAV file (no RIFF/WAVE header)"},
+        {"riff_size_2", wav::Riff(Chunk("fmt ", fmt), 2), "not a WAV file (RIFF size below 4)"},
+        {"no_fmt", wav::Riff(data), "not a WAV file (no \"fmt \" chunk)"},
+        {"fmt_cut", wav::Riff(Chunk("fmt ", 16, Bytes(fmt.begin(), fmt.begin() + 6)), 0xFFFFFFFF),
+         "not a WAV file (\"fmt \" chunk cut short)"},
+        {"fmt_14", wav::Riff(wav::Cat({Chunk("fmt ", Bytes(fmt.begin(), fmt.begin() + 14)), data})),
+         "not a WAV file (\"fmt \" chunk shorter than 16 bytes)"},
+        {"no_extra_size", wav::Riff(wav::Cat({Chunk("fmt ", wav::FormatRecord({.tag = 2})), data})),
+         "not a WAV file (no extra size after a non-PCM format)"},
+        {"extra_past_fmt", wav::Riff(wav::Cat({Chunk("fmt ", adpcm), data})),
+         "not a WAV file (format bytes past the end of \"fmt \")"},
+        {"no_data", wav::Riff(Chunk("fmt ", fmt)), "not a WAV file (no \"data\" chunk)"},
+        {"good", wav::File({}, wav::Ramp(8)), ""},
+    };
+    for (const RefusalCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        fs::path path = fs::temp_directory_path() / ("orvex_why_" + name);
+        fs::remove_all(path);
+        if (name == "folder")
+            fs::create_directory(path);
+        else if (name == "fifo")
+            ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        else if (name != "missing")
+            path = WriteFile(name, c.bytes);
+        CWaveReader r;
+        EXPECT_EQ(r.Open(path.c_str(), nullptr, CWaveReader::kModeRead),
+                  *c.problem ? E_FAIL : S_OK);
+        EXPECT_EQ(r.Problem(), c.problem);
+        if (*c.problem == 0) {
+            // From memory the same, and an open that succeeds forgets the last refusal.
+            EXPECT_EQ(r.OpenMemory(c.bytes.data(), 3), E_FAIL);
+            EXPECT_EQ(r.Problem(), "not a WAV file (no RIFF/WAVE header)");
+            EXPECT_EQ(r.OpenMemory(c.bytes.data(), c.bytes.size()), S_OK);
+            EXPECT_EQ(r.Problem(), "");
+        }
+        fs::remove_all(path);
+    }
+}
+
+// PCM in an extensible record keeps its record as read; the device is handed
+// a plain PCM one. Other sample types are handed over as they are.
+TEST(WaveReader, ExtensiblePcmPlaysAsPlainPcm)
+{
+    struct ExtensibleCase {
+        const char* name;
+        Bytes record;
+        bool plain;  // PlayableFormat is a plain PCM record
+    } cases[] = {
+        {"pcm", wav::ExtensibleRecord({.channels = 2, .rate = 22050, .bits = 16}), true},
+        {"pcm, valid bits 0", wav::ExtensibleRecord({.channels = 2, .rate = 22050}, 1, 0), true},
+        {"float", wav::ExtensibleRecord({.channels = 2, .rate = 22050, .bits = 32}, 3), false},
+        {"valid bits 17 of 16", wav::ExtensibleRecord({.channels = 2, .rate = 22050}, 1, 17),
+         false},
+    };
+    for (const ExtensibleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file =
+            wav::Riff(wav::Cat({wav::Chunk("fmt ", c.record), wav::Chunk("data", wav::Ramp(16))}));
+        CWaveReader r;
+        ASSERT_EQ(r.OpenMemory(file.data(), file.size()), S_OK);
+        ASSERT_EQ(r.FormatSize(), 40u);
+        const auto* block = reinterpret_cast<const std::uint8_t*>(r.Format());
+        EXPECT_EQ(Bytes(block, block + 40), c.record);
+        const WAVEFORMATEX* playable = r.PlayableFormat();
+        if (!c.plain) {
+            EXPECT_EQ(playable, r.Format());
+            continue;
+        }
+        EXPECT_EQ(playable->wFormatTag, WAVE_FORMAT_PCM);
+        EXPECT_EQ(playable->nChannels, 2);
+        EXPECT_EQ(playable->nSamplesPerSec, 22050u);
+        EXPECT_EQ(playable->nAvgBytesPerSec, 88200u);
+        EXPECT_EQ(playable->nBlockAlign, 4);
+        EXPECT_EQ(playable->wBitsPerSample, 16);
+        EXPECT_EQ(playable->cbSize, 0);
+        EXPECT_EQ(ReadAll(r, 5), wav::Ramp(16));
+    }
 }
 
 TEST(WaveReader, OpeningAgainForgetsTheEarlierFile)
