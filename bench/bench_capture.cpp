@@ -22,12 +22,12 @@
 #include <string>
 #include <thread>
 
+#include "bench_registry.h"
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/base/filter_base.h"
 #include "dshow/devices/device_sources.h"
 #include "dshow/dshow.h"
-#include "bench_registry.h"
 #include "orvex_proxy.h"
 
 namespace {
@@ -35,8 +35,8 @@ namespace {
 constexpr int kFramesPerIteration = 30;
 
 // {3C1D2B7A-5E4F-4A18-9C61-0B7E2F8D4A53}
-constexpr CLSID CLSID_BenchCamera{0x3C1D2B7A, 0x5E4F, 0x4A18,
-                                  {0x9C, 0x61, 0x0B, 0x7E, 0x2F, 0x8D, 0x4A, 0x53}};
+constexpr CLSID CLSID_BenchCamera{
+    0x3C1D2B7A, 0x5E4F, 0x4A18, {0x9C, 0x61, 0x0B, 0x7E, 0x2F, 0x8D, 0x4A, 0x53}};
 
 // The demo camera as a capture source that delivers as fast as it draws.
 class CBenchCamera final : public CGraphFilterBase {
@@ -44,7 +44,8 @@ public:
     CBenchCamera(int width, int height) : CGraphFilterBase("Bench camera", CLSID_BenchCamera)
     {
         m_pins.Add(this, "Capture", PINDIR_OUTPUT, "src", PIN_CATEGORY_CAPTURE);
-        m_element = GST_ELEMENT(gst_object_ref_sink(MakeDemoCameraElement("", width, height, false)));
+        m_element =
+            GST_ELEMENT(gst_object_ref_sink(MakeDemoCameraElement("", width, height, false)));
     }
     ~CBenchCamera() override
     {
@@ -152,8 +153,14 @@ void RunGraph(benchmark::State& state, bool withFrameTap)
     camera->NonDelegatingRelease();
 }
 
-void BM_Direct(benchmark::State& state) { RunGraph(state, false); }
-void BM_CapturePath(benchmark::State& state) { RunGraph(state, true); }
+void BM_Direct(benchmark::State& state)
+{
+    RunGraph(state, false);
+}
+void BM_CapturePath(benchmark::State& state)
+{
+    RunGraph(state, true);
+}
 
 // Interleaved, so that both see the same machine.
 BENCHMARK(BM_Direct)->Args({352, 288})->UseRealTime()->MinTime(3);

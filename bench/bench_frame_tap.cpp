@@ -16,9 +16,9 @@
 #include <filesystem>
 #include <string>
 
+#include "bench_registry.h"
 #include "com/com.h"
 #include "dshow/base/in_place_filter.h"
-#include "bench_registry.h"
 #include "orvex_proxy.h"
 
 namespace {

@@ -112,11 +112,11 @@ void BM_ConvertAndSegment(benchmark::State& state)
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     StartedGame g(w, h);
     CGameFilter& c = *g.game;
-    const SegmentationPlanes planes{{c.yuvPlanes[0], c.yuvPlanes[1], c.yuvPlanes[2]},
-                                    {c.backgroundPlanes[0], c.backgroundPlanes[1],
-                                     c.backgroundPlanes[2]},
-                                    c.maskPlane,
-                                    c.planeStep};
+    const SegmentationPlanes planes{
+        {c.yuvPlanes[0], c.yuvPlanes[1], c.yuvPlanes[2]},
+        {c.backgroundPlanes[0], c.backgroundPlanes[1], c.backgroundPlanes[2]},
+        c.maskPlane,
+        c.planeStep};
     const std::uint64_t start = ReadCycleCounter();
     for (auto _ : state) {
         ConvertAndSegment(g.frame.data(), g.scene.Step(), w, h, planes, {50, 10, 10});
@@ -137,8 +137,7 @@ void BM_PlainOpenCVExtraction(benchmark::State& state)
     const int yThresh = 50, uThresh = 10, vThresh = 10;
 
     cv::Mat background;
-    cv::cvtColor(cv::Mat(h, w, CV_8UC3, room.data(), scene.Step()), background,
-                 cv::COLOR_RGB2YUV);
+    cv::cvtColor(cv::Mat(h, w, CV_8UC3, room.data(), scene.Step()), background, cv::COLOR_RGB2YUV);
     std::vector<cv::Mat> bg;
     cv::split(background, bg);
     cv::Mat yuv, diff[3], mask, silhouette(h, w, CV_8UC3);
@@ -149,8 +148,7 @@ void BM_PlainOpenCVExtraction(benchmark::State& state)
     for (auto _ : state) {
         cv::cvtColor(cv::Mat(h, w, CV_8UC3, frame.data(), scene.Step()), yuv, cv::COLOR_RGB2YUV);
         cv::split(yuv, planes);
-        for (int i = 0; i < 3; ++i)
-            cv::absdiff(planes[i], bg[i], diff[i]);
+        for (int i = 0; i < 3; ++i) cv::absdiff(planes[i], bg[i], diff[i]);
         cv::threshold(diff[0], diff[0], yThresh - 1, 255, cv::THRESH_BINARY);
         cv::threshold(diff[1], diff[1], uThresh, 255, cv::THRESH_BINARY);
         cv::threshold(diff[2], diff[2], vThresh, 255, cv::THRESH_BINARY);
@@ -186,8 +184,7 @@ void BM_PlainOpenCVConversionOnly(benchmark::State& state)
 
 void BM_DispatchEmptyStack(benchmark::State& state)
 {
-    while (orvexGetFilterCount() > 0)
-        orvexPopFilter();
+    while (orvexGetFilterCount() > 0) orvexPopFilter();
     unsigned char frame[4] = {};
     for (auto _ : state) {
         orvexDispatchFrame(frame);

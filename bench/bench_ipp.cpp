@@ -16,8 +16,7 @@ struct Images {
         grey = ippiMalloc_8u_C1(kRoi.width, kRoi.height, &greyStep);
         other = ippiMalloc_8u_C1(kRoi.width, kRoi.height, &greyStep);
         accum = ippiMalloc_32f_C1(kRoi.width, kRoi.height, &accumStep);
-        for (int i = 0; i < frameStep * kRoi.height; ++i)
-            frame[i] = static_cast<Ipp8u>(i * 7);
+        for (int i = 0; i < frameStep * kRoi.height; ++i) frame[i] = static_cast<Ipp8u>(i * 7);
     }
     ~Images()
     {
@@ -31,15 +30,15 @@ struct Images {
     int frameStep = 0, greyStep = 0, accumStep = 0;
 };
 
-#define IPP_BENCH(name, call)            \
-    void BM_##name(benchmark::State& s)  \
-    {                                    \
-        Images im;                       \
-        for (auto _ : s) {               \
-            call;                        \
-            benchmark::ClobberMemory();  \
-        }                                \
-    }                                    \
+#define IPP_BENCH(name, call)           \
+    void BM_##name(benchmark::State& s) \
+    {                                   \
+        Images im;                      \
+        for (auto _ : s) {              \
+            call;                       \
+            benchmark::ClobberMemory(); \
+        }                               \
+    }                                   \
     BENCHMARK(BM_##name)->Unit(benchmark::kMicrosecond)
 
 const Ipp32f kGrey[3] = {0.33f, 0.33f, 0.33f};
@@ -55,8 +54,7 @@ IPP_BENCH(Scale,
           ippiScale_32f8u_C1R(im.accum, im.accumStep, im.other, im.greyStep, kRoi, 0.0f, 255.0f));
 IPP_BENCH(AbsDiff, ippiAbsDiff_8u_C1R(im.grey, im.greyStep, im.other, im.greyStep, im.other,
                                       im.greyStep, kRoi));
-IPP_BENCH(Threshold,
-          ippiThreshold_LTValGTVal_8u_C1IR(im.other, im.greyStep, kRoi, 20, 0, 20, 255));
+IPP_BENCH(Threshold, ippiThreshold_LTValGTVal_8u_C1IR(im.other, im.greyStep, kRoi, 20, 0, 20, 255));
 IPP_BENCH(AddWeighted,
           ippiAddWeighted_8u32f_C1IR(im.grey, im.greyStep, im.accum, im.accumStep, kRoi, 0.1f));
 IPP_BENCH(AddC, ippiAddC_8u_C3IRSfs(kTint, im.frame, im.frameStep, {40, 40}, 1));

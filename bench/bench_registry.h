@@ -22,8 +22,8 @@ inline std::string RegisterFrameTapModule(const char* modulePath)
     chmod(module.c_str(), 0755);
     setenv("ORVEX_REGISTRY", (folder / "registry").c_str(), 1);
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    auto reg = handle ? reinterpret_cast<LPFNREGISTERSERVER>(dlsym(handle, "DllRegisterServer"))
-                      : nullptr;
+    auto reg =
+        handle ? reinterpret_cast<LPFNREGISTERSERVER>(dlsym(handle, "DllRegisterServer")) : nullptr;
     if (reg == nullptr || FAILED(reg()))
         std::abort();
     return folder.string();

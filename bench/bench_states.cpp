@@ -51,13 +51,35 @@ void PlaceSprites(CGameFilter& g)
 }
 
 const StateSetup kStates[] = {
-    {"title", [](CGameFilter& g) { g.SetState(kAttract); CGameFilter::attractCycle = 0; CGameFilter::idleFrames = 0; }},
-    {"list", [](CGameFilter& g) { g.SetState(kAttract); CGameFilter::attractCycle = 150; CGameFilter::idleFrames = 0; }},
+    {"title",
+     [](CGameFilter& g) {
+         g.SetState(kAttract);
+         CGameFilter::attractCycle = 0;
+         CGameFilter::idleFrames = 0;
+     }},
+    {"list",
+     [](CGameFilter& g) {
+         g.SetState(kAttract);
+         CGameFilter::attractCycle = 150;
+         CGameFilter::idleFrames = 0;
+     }},
     {"start", [](CGameFilter& g) { g.SetState(kStartScreen); }},
     {"levels", [](CGameFilter& g) { g.SetState(kLevelChoice); }},
-    {"play", [](CGameFilter& g) { g.SetState(kPlay); PlaceSprites(g); }},
-    {"shrink", [](CGameFilter& g) { g.SetState(kShrinkOut); CGameFilter::shrinkRect = {}; }},
-    {"tally", [](CGameFilter& g) { g.SetState(kBonusTally); CGameFilter::screens.tallyFrames = 0; }},
+    {"play",
+     [](CGameFilter& g) {
+         g.SetState(kPlay);
+         PlaceSprites(g);
+     }},
+    {"shrink",
+     [](CGameFilter& g) {
+         g.SetState(kShrinkOut);
+         CGameFilter::shrinkRect = {};
+     }},
+    {"tally",
+     [](CGameFilter& g) {
+         g.SetState(kBonusTally);
+         CGameFilter::screens.tallyFrames = 0;
+     }},
     {"names", [](CGameFilter& g) { g.SetState(kNameEntry); }},
 };
 
@@ -93,8 +115,7 @@ void BM_State(benchmark::State& state)
 void AllStates(benchmark::internal::Benchmark* b)
 {
     for (int s = 0; s < static_cast<int>(std::size(kStates)); ++s)
-        for (auto [w, h] : {std::pair{352, 288}, std::pair{640, 480}})
-            b->Args({s, w, h});
+        for (auto [w, h] : {std::pair{352, 288}, std::pair{640, 480}}) b->Args({s, w, h});
 }
 
 BENCHMARK(BM_State)->Apply(AllStates)->Unit(benchmark::kMicrosecond);

@@ -233,9 +233,8 @@ void StopGraphAndFilters()
 void OnGraphEvent(UINT, WPARAM, LPARAM)
 {
     IMediaEventEx* events = nullptr;
-    if (g_pGraphBuilder == nullptr ||
-        FAILED(g_pGraphBuilder->QueryInterface(IID_IMediaEventEx,
-                                               reinterpret_cast<void**>(&events))))
+    if (g_pGraphBuilder == nullptr || FAILED(g_pGraphBuilder->QueryInterface(
+                                          IID_IMediaEventEx, reinterpret_cast<void**>(&events))))
         return;
     long code;
     std::intptr_t param1, param2;
@@ -300,16 +299,16 @@ void ListenToGraph()
 
 HRESULT orvexInitDirectShow()
 {
-    if (Failed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IGraphBuilder, reinterpret_cast<void**>(&g_pGraphBuilder)),
+    if (Failed(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                reinterpret_cast<void**>(&g_pGraphBuilder)),
                "CoCreateInstance(CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, "
                "IID_IGraphBuilder,(void**)&g_pGraphBuilder)"))
         return g_lastHRESULT;
-    if (Failed(CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC,
-                                IID_ICaptureGraphBuilder2,
-                                reinterpret_cast<void**>(&g_pCaptureGraph)),
-               "CoCreateInstance (CLSID_CaptureGraphBuilder2 , NULL, CLSCTX_INPROC, "
-               "IID_ICaptureGraphBuilder2, (void **) &g_pCaptureGraph)"))
+    if (Failed(
+            CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC,
+                             IID_ICaptureGraphBuilder2, reinterpret_cast<void**>(&g_pCaptureGraph)),
+            "CoCreateInstance (CLSID_CaptureGraphBuilder2 , NULL, CLSCTX_INPROC, "
+            "IID_ICaptureGraphBuilder2, (void **) &g_pCaptureGraph)"))
         return g_lastHRESULT;
     if (Failed(g_pCaptureGraph->SetFiltergraph(g_pGraphBuilder),
                "g_pCaptureGraph->SetFiltergraph(g_pGraphBuilder)"))
@@ -504,8 +503,14 @@ HRESULT orvexSetSource(int index)
     return S_OK;
 }
 
-int orvexIsRunning() { return g_nCaptureState == kCaptureRunning ? 1 : 0; }
+int orvexIsRunning()
+{
+    return g_nCaptureState == kCaptureRunning ? 1 : 0;
+}
 
-int orvexIsSourceCrossBar() { return g_pCrossBar != nullptr ? 1 : 0; }
+int orvexIsSourceCrossBar()
+{
+    return g_pCrossBar != nullptr ? 1 : 0;
+}
 
 }  // extern "C"

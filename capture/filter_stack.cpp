@@ -11,7 +11,10 @@ namespace {
 std::array<COrvexFilter*, kMaxFilters> g_filterStack{};
 int g_nFilterCount = 0;
 
-bool CaptureRunning() { return g_nCaptureState.load(std::memory_order_acquire) == kCaptureRunning; }
+bool CaptureRunning()
+{
+    return g_nCaptureState.load(std::memory_order_acquire) == kCaptureRunning;
+}
 
 }  // namespace
 
@@ -49,7 +52,10 @@ void orvexPopFilter()
         g_filterStack[--g_nFilterCount] = nullptr;
 }
 
-int orvexGetFilterCount() { return g_nFilterCount; }
+int orvexGetFilterCount()
+{
+    return g_nFilterCount;
+}
 
 COrvexFilter* orvexFilterAt(int index)
 {

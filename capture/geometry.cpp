@@ -12,7 +12,10 @@ int COrvexFilter::imagePixelSize = 0;
 int COrvexFilter::imageWidthStep = 0;
 int COrvexFilter::imageSize = 0;
 
-void orvexSetImageGeometry(int width, int height) { OrvexFilterAccess::SetGeometry(width, height); }
+void orvexSetImageGeometry(int width, int height)
+{
+    OrvexFilterAccess::SetGeometry(width, height);
+}
 
 void OrvexFilterAccess::SetGeometry(int width, int height)
 {

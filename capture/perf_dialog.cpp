@@ -245,7 +245,10 @@ void orvexShowPerformanceDlg()
     g_perf.loop = nullptr;
 }
 
-GtkWidget* orvexPerformanceDialogWindow() { return g_perf.window; }
+GtkWidget* orvexPerformanceDialogWindow()
+{
+    return g_perf.window;
+}
 const char* orvexPerformanceDialogValue(int field)
 {
     for (std::size_t i = 0; i < std::size(kRows); ++i)

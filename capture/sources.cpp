@@ -30,8 +30,7 @@ char* CopyName(const char* name)
     std::size_t end = 0;
     for (int chars = 0; name[end] != '\0' && chars < kMaxSourceNameChars; ++chars) {
         ++end;
-        while ((static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-            ++end;
+        while ((static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
     }
     auto* copy = static_cast<char*>(std::malloc(end + 1));
     if (copy) {
@@ -141,7 +140,10 @@ void orvexSetResolution(int width, int height)
     g_nRequestedHeight = height;
 }
 
-int orvexGetSourceCount() { return g_nSourceCount; }
+int orvexGetSourceCount()
+{
+    return g_nSourceCount;
+}
 
 const char* orvexGetSourceName(int index)
 {
@@ -150,6 +152,9 @@ const char* orvexGetSourceName(int index)
     return g_szSourceNames[index];
 }
 
-int orvexGetCurrentSource() { return g_nCurrentSource; }
+int orvexGetCurrentSource()
+{
+    return g_nCurrentSource;
+}
 
 }  // extern "C"

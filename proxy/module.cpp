@@ -26,5 +26,11 @@ const CFactoryTemplate g_Templates[] = {
 };
 const int g_cTemplates = sizeof g_Templates / sizeof g_Templates[0];
 
-MODULE_EXPORT HRESULT DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
-MODULE_EXPORT HRESULT DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+MODULE_EXPORT HRESULT DllRegisterServer()
+{
+    return AMovieDllRegisterServer2(TRUE);
+}
+MODULE_EXPORT HRESULT DllUnregisterServer()
+{
+    return AMovieDllRegisterServer2(FALSE);
+}

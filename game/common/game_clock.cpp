@@ -42,6 +42,9 @@ void Advance(std::uint32_t milliseconds)
     g_fixedTick.fetch_add(milliseconds, std::memory_order_relaxed);
 }
 
-void ReleaseFixed() { g_fixed.store(false, std::memory_order_release); }
+void ReleaseFixed()
+{
+    g_fixed.store(false, std::memory_order_release);
+}
 
 }  // namespace game_clock

@@ -19,8 +19,7 @@ void SetHighScoreName(HighScoreEntry& e, const std::string& name)
 {
     std::size_t n = std::min(name.size(), sizeof e.name - 1);
     if (n < name.size())
-        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80)
-            --n;
+        while (n > 0 && (static_cast<unsigned char>(name[n]) & 0xC0) == 0x80) --n;
     std::memcpy(e.name, name.data(), n);
     e.name[n] = '\0';
 }
@@ -29,8 +28,7 @@ std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5
 {
     std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     auto skipSpace = [&] {
-        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos])))
-            ++pos;
+        while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
     };
     std::string fault;
     for (int i = 0; i < 5; ++i) {
@@ -40,18 +38,16 @@ std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5
         if (end < text.size() && (text[end] == '-' || text[end] == '+'))
             ++end;
         const std::size_t digits = end;
-        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
-            ++end;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
         if (end == digits)
             return entry + " cannot be read";
-        const int score = static_cast<int>(std::clamp(
-            std::strtoll(text.substr(pos, end - pos).c_str(), nullptr, 10),
-            static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+        const int score = static_cast<int>(
+            std::clamp(std::strtoll(text.substr(pos, end - pos).c_str(), nullptr, 10),
+                       static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
         pos = end;
         skipSpace();
         end = pos;
-        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-            ++end;
+        while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
         if (end == pos)
             return entry + " cannot be read";
         entries[i].score = score;

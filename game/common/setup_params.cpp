@@ -13,10 +13,19 @@ namespace {
 constexpr std::size_t kMaxFileBytes = 4096;
 
 // The fields' names as the setup dialog labels them, in file order.
-constexpr const char* kFieldNames[13] = {
-    "Button Thresh", "Button Sensitivity", "Y",         "U",         "V",
-    "Dil. Iterations", "Erode",            "Dilate",    "Multiple shapes", "AutoReset",
-    "ResetTime",     "Flip",               "CleanSize"};
+constexpr const char* kFieldNames[13] = {"Button Thresh",
+                                         "Button Sensitivity",
+                                         "Y",
+                                         "U",
+                                         "V",
+                                         "Dil. Iterations",
+                                         "Erode",
+                                         "Dilate",
+                                         "Multiple shapes",
+                                         "AutoReset",
+                                         "ResetTime",
+                                         "Flip",
+                                         "CleanSize"};
 
 // The file's fields in order.
 std::array<int*, 13> Fields(SetupParams& p)
@@ -64,15 +73,15 @@ SetupFileRead ReadSetupFile(SetupParams& params, const std::string& path, std::s
     }
     if (read != FileRead::Ok && read != FileRead::TooLarge) {
         if (problem)
-            *problem = path + ": " + DescribeFileRead(read, error) +
-                       "; the settings keep their values";
+            *problem =
+                path + ": " + DescribeFileRead(read, error) + "; the settings keep their values";
         return SetupFileRead::Unreadable;
     }
     return ParseSetupText(text, params, path, problem);
 }
 
-SetupFileRead ParseSetupText(const std::string& text, SetupParams& params,
-                             const std::string& name, std::string* problem)
+SetupFileRead ParseSetupText(const std::string& text, SetupParams& params, const std::string& name,
+                             std::string* problem)
 {
     std::size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::array<int*, 13> fields = Fields(params);

@@ -1,12 +1,12 @@
 // A new game's values, and the tally of misdeeds after a game.
 #include <array>
 #include <cstdio>
-#include <string>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "play/game_filter.h"
-#include "sound/game_sound.h"
 #include "play/pictures.h"
+#include "sound/game_sound.h"
 
 namespace {
 
@@ -24,7 +24,8 @@ void CGameFilter::ResetGame()
     activeSpriteCount = 0;
     score = 0;
     energy = 100;
-    static constexpr int kValues[kSpriteTypes] = {-5, -5, -10, -5, -10, 100, 5000, 500, 100, 1000, 0};
+    static constexpr int kValues[kSpriteTypes] = {-5,   -5,  -10, -5,   -10, 100,
+                                                  5000, 500, 100, 1000, 0};
     std::copy(std::begin(kValues), std::end(kValues), spriteValues);
     civiliansKilled = oilFieldsRobbed = housesDestroyed = dollarBundlesRobbed = 0;
 }
@@ -37,12 +38,14 @@ int CGameFilter::Bonus() const
 std::array<std::string, 6> CGameFilter::TallyLines() const
 {
     char line[6][160];
-    std::snprintf(line[0], sizeof line[0],
-                  " you killed     %5d civilian(s)................................--> 10x_bonus = %7d",
-                  civiliansKilled, 10 * civiliansKilled);
-    std::snprintf(line[1], sizeof line[1],
-                  " you robbed    %5d oil field(s)..............................--> 10x_bonus = %7d",
-                  oilFieldsRobbed, 10 * oilFieldsRobbed);
+    std::snprintf(
+        line[0], sizeof line[0],
+        " you killed     %5d civilian(s)................................--> 10x_bonus = %7d",
+        civiliansKilled, 10 * civiliansKilled);
+    std::snprintf(
+        line[1], sizeof line[1],
+        " you robbed    %5d oil field(s)..............................--> 10x_bonus = %7d",
+        oilFieldsRobbed, 10 * oilFieldsRobbed);
     std::snprintf(line[2], sizeof line[2],
                   " you destroyed %5d family house(s).......................--> 10x_bonus = %7d",
                   housesDestroyed, 10 * housesDestroyed);

@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <string>
 #include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "play/game_filter.h"
 
@@ -25,8 +25,7 @@ void ForEachWhiteRun(const cv::Mat& mask, int row, OnRun onRun)
             continue;
         }
         const int start = x;
-        while (x < mask.cols && m[x] == white)
-            ++x;
+        while (x < mask.cols && m[x] == white) ++x;
         onRun(start, x - start);
     }
 }
@@ -63,8 +62,7 @@ void CGameFilter::StretchSpans(int targetCount, int silhouetteCount, cv::Rect bo
     std::size_t oa = 0, os = 0;
     for (int r = 0; r < box.height; ++r) {
         int la = 0, ls = 0;
-        for (; a < targetCount && targetSpans[a].row == r; ++a)
-            la += targetSpans[a].length;
+        for (; a < targetCount && targetSpans[a].row == r; ++a) la += targetSpans[a].length;
         for (; s < silhouetteCount && silhouetteSpans[s].row == r; ++s)
             ls += silhouetteSpans[s].length;
         if (la > 0 && ls > 0)
@@ -116,8 +114,8 @@ void CGameFilter::TextureSilhouette(cv::Rect box)
     const int rowBytes = 3 * box.width;
     for (int r = 0; r < box.height; ++r) {
         targetSpans[r] = {0, r, box.width};
-        std::memcpy(targetPixels.data() + static_cast<std::size_t>(r) * rowBytes,
-                    resized.ptr(r), rowBytes);
+        std::memcpy(targetPixels.data() + static_cast<std::size_t>(r) * rowBytes, resized.ptr(r),
+                    rowBytes);
     }
     // The silhouette's runs; their pixels are the stretched target rows, so
     // the frame's own pixels under them are not collected.
@@ -176,8 +174,7 @@ void CGameFilter::ShrinkOut()
     cv::Mat into = shrinkImage(shrinkRect);
     cv::resize(canvasImage, into, into.size(), 0, 0, cv::INTER_NEAREST);
     shrinkImage.copyTo(frameImage);
-    shrinkRect = {shrinkRect.x + 1, shrinkRect.y + 1, shrinkRect.width - 2,
-                  shrinkRect.height - 2};
+    shrinkRect = {shrinkRect.x + 1, shrinkRect.y + 1, shrinkRect.width - 2, shrinkRect.height - 2};
     if (shrinkRect.width <= 1 || shrinkRect.height <= 1) {
         shrinkRect = whole;
         SetState(kBonusTally);

@@ -4,7 +4,6 @@
 
 #include <opencv2/imgproc.hpp>
 
-
 int CGameFilter::idleFrames = 100;
 int CGameFilter::attractCycle = 0;
 ScreenState CGameFilter::screens;
@@ -12,13 +11,20 @@ ScreenState CGameFilter::screens;
 const char* GameStateName(int state)
 {
     switch (state) {
-        case kShrinkOut: return "shrink-out";
-        case kStartScreen: return "start screen";
-        case kLevelChoice: return "level choice";
-        case kNameEntry: return "name entry";
-        case kBonusTally: return "bonus tally";
-        case kPlay: return "play";
-        case kAttract: return "attract";
+        case kShrinkOut:
+            return "shrink-out";
+        case kStartScreen:
+            return "start screen";
+        case kLevelChoice:
+            return "level choice";
+        case kNameEntry:
+            return "name entry";
+        case kBonusTally:
+            return "bonus tally";
+        case kPlay:
+            return "play";
+        case kAttract:
+            return "attract";
     }
     return "unknown";
 }
@@ -69,8 +75,8 @@ void CGameFilter::AllocateBuffers()
     shrinkImage.create(h, w, CV_8UC3);
     levelPreview.create(80, 120, CV_8UC3);
     shapesImage.create(h, w, CV_8UC1);
-    for (cv::Mat* m : {&silhouetteImage, &spriteLayer, &hudImage, &canvasImage,
-                       &shrinkImage, &levelPreview, &shapesImage})
+    for (cv::Mat* m : {&silhouetteImage, &spriteLayer, &hudImage, &canvasImage, &shrinkImage,
+                       &levelPreview, &shapesImage})
         m->setTo(cv::Scalar::all(0));
 
     const std::size_t spans = static_cast<std::size_t>(h) * 25;
@@ -97,8 +103,8 @@ void CGameFilter::ReleaseBuffers()
         ippiFree(*plane);
         *plane = nullptr;
     }
-    for (cv::Mat* m : {&canvasImage, &shrinkImage, &silhouetteImage, &hudImage,
-                       &spriteLayer, &shapesImage, &levelPreview, &maskImage, &frameImage})
+    for (cv::Mat* m : {&canvasImage, &shrinkImage, &silhouetteImage, &hudImage, &spriteLayer,
+                       &shapesImage, &levelPreview, &maskImage, &frameImage})
         m->release();
     // swap, not clear: the memory goes back, not just the contents
     std::vector<unsigned char>().swap(targetPixels);
@@ -109,16 +115,13 @@ void CGameFilter::ReleaseBuffers()
 
 void CGameFilter::ReleasePictures()
 {
-    for (CachedFrame* cached : {&titleFrame, &listFrame, &tallyFrame})
-        *cached = {};
+    for (CachedFrame* cached : {&titleFrame, &listFrame, &tallyFrame}) *cached = {};
     scoreStrip.release();
     scoreStripLines = {};
     titleImage.release();
     gameOverImage.release();
-    for (cv::Mat& m : spriteImages)
-        m.release();
-    for (cv::Mat& m : levelImages)
-        m.release();
+    for (cv::Mat& m : spriteImages) m.release();
+    for (cv::Mat& m : levelImages) m.release();
 }
 
 void CGameFilter::Transform(unsigned char* frame)

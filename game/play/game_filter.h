@@ -152,9 +152,9 @@ public:
     std::atomic<int> showPlain{0};
     std::atomic<int> erode{0}, dilate{0};
 
-    cv::Mat frameImage;  // header over the current frame
+    cv::Mat frameImage;                     // header over the current frame
     unsigned char* currentFrame = nullptr;  // what the motion buttons read
-    cv::Mat maskImage;   // header over maskPlane
+    cv::Mat maskImage;                      // header over maskPlane
     cv::Mat canvasImage, shrinkImage, silhouetteImage, hudImage;
     cv::Mat spriteLayer;  // (W + 120) x H
     cv::Mat spriteImages[kSpriteTypes];
@@ -198,8 +198,8 @@ public:
     cv::Rect shapeBox{0, 0, 1, 1};
 
     // Class-wide counters of the attract loop.
-    static int idleFrames;    // starts at 100
-    static int attractCycle;  // 0..199: title up to 100, then the high scores
+    static int idleFrames;                // starts at 100
+    static int attractCycle;              // 0..199: title up to 100, then the high scores
     static std::uint32_t lastMotionTick;  // tick of the last motion the reset saw
     static constexpr int kAutoResetSlot = 10;
     static ScreenState screens;

@@ -62,10 +62,9 @@ void CGameFilter::EnterHighScore(int finalScore, const char* name)
     std::array<HighScoreEntry, 6> all;
     all[0] = added;
     std::copy(std::begin(highScores), std::end(highScores), all.begin() + 1);
-    std::stable_sort(all.begin(), all.end(),
-                     [](const HighScoreEntry& a, const HighScoreEntry& b) {
-                         return a.score > b.score;
-                     });
+    std::stable_sort(all.begin(), all.end(), [](const HighScoreEntry& a, const HighScoreEntry& b) {
+        return a.score > b.score;
+    });
     std::copy(all.begin(), all.begin() + 5, std::begin(highScores));
     ++highScoresVersion;
     background_saver::Save(kHighScoreFile, FormatHighScores(highScores), highScoresSetAside);
@@ -138,6 +137,5 @@ void CGameFilter::NameEntryScreen()
         SetState(kAttract);
         s.nameEntryStarted = false;
     }
-    GreyButton({0, 0, 0, 0}, 0.1f, s.typedName, {w / 2 - 100, h / 2 - 20}, 1.0f, 2, 30,
-               kTypedSlot);
+    GreyButton({0, 0, 0, 0}, 0.1f, s.typedName, {w / 2 - 100, h / 2 - 20}, 1.0f, 2, 30, kTypedSlot);
 }

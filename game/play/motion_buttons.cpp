@@ -1,7 +1,7 @@
 // The game filter's motion-button object and the automatic background reset.
-#include "vision/motion_button.h"
 #include "common/game_clock.h"
 #include "play/game_filter.h"
+#include "vision/motion_button.h"
 
 std::uint32_t CGameFilter::lastMotionTick = 0;
 

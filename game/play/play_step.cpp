@@ -4,10 +4,10 @@
 #include <string>
 
 #include "common/game_clock.h"
-#include "play/game_filter.h"
-#include "sound/game_sound.h"
 #include "common/game_random.h"
+#include "play/game_filter.h"
 #include "play/pictures.h"
+#include "sound/game_sound.h"
 
 namespace {
 
@@ -15,10 +15,10 @@ constexpr int kSpentType = 10;
 constexpr int kMargin = 60;  // the sprite layer's columns either side of the frame
 
 const char* const kLevelFiles[CGameFilter::kLevelCount] = {
-    "darrow.png",   "umlev2.jpg",    "crovan.jpg",    "ostrand.jpg", "usa.jpg",
-    "uk.jpg",       "iran.jpg",      "irak.jpg",      "syrien.jpg",  "libya.jpg",
-    "northkorea.jpg", "israel.jpg",  "cuba.jpg",      "palestine.png", "dollar.jpg",
-    "spain.jpg",    "poland.jpg",    "pakistan.png",  "turkey.png"};
+    "darrow.png",     "umlev2.jpg", "crovan.jpg",   "ostrand.jpg",   "usa.jpg",
+    "uk.jpg",         "iran.jpg",   "irak.jpg",     "syrien.jpg",    "libya.jpg",
+    "northkorea.jpg", "israel.jpg", "cuba.jpg",     "palestine.png", "dollar.jpg",
+    "spain.jpg",      "poland.jpg", "pakistan.png", "turkey.png"};
 
 }  // namespace
 
@@ -27,8 +27,7 @@ void CGameFilter::LoadPictures()
     ++pictureLoads;
     titleImage = LoadPicture("Kragmoor.png", true);
     gameOverImage = LoadPicture("gameover.png", false);  // ResetGame reloads it anyway
-    for (int i = 0; i < kLevelCount; ++i)
-        levelImages[i] = LoadPicture(kLevelFiles[i], true);
+    for (int i = 0; i < kLevelCount; ++i) levelImages[i] = LoadPicture(kLevelFiles[i], true);
     for (int t = 0; t < kSpriteTypes; ++t)
         spriteImages[t] = LoadPicture("sprite" + std::to_string(t + 1) + ".png", true);
 }
@@ -129,10 +128,18 @@ void CGameFilter::Hit(Sprite& s)
         return;
     }
     switch (s.type) {
-        case 5: ++civiliansKilled; break;
-        case 6: ++oilFieldsRobbed; break;
-        case 7: ++housesDestroyed; break;
-        case 8: ++dollarBundlesRobbed; break;
+        case 5:
+            ++civiliansKilled;
+            break;
+        case 6:
+            ++oilFieldsRobbed;
+            break;
+        case 7:
+            ++housesDestroyed;
+            break;
+        case 8:
+            ++dollarBundlesRobbed;
+            break;
     }
     score += spriteValues[s.type];
     if (s.type < kSpentType) {

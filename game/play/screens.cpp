@@ -14,18 +14,17 @@ constexpr int kWhite = 255, kGrey = 100;
 }  // namespace
 
 const char* const CGameFilter::kLevelNames[kLevelCount] = {
-    "Pell Q. Darrow", "Garrik Umlev", "Crovan Delk", "Harl Ostrand", "USA",
-    "UK",             "Iran",         "Iraq",        "Syria",        "Libya",
-    "North Korea",    "Israel",       "Cuba",        "Palestine",    "Captitalism",
-    "Spain",          "Poland",       "Pakistan",    "Turkey"};
+    "Pell Q. Darrow", "Garrik Umlev", "Crovan Delk", "Harl Ostrand", "USA",    "UK",   "Iran",
+    "Iraq",           "Syria",        "Libya",       "North Korea",  "Israel", "Cuba", "Palestine",
+    "Captitalism",    "Spain",        "Poland",      "Pakistan",     "Turkey"};
 
 // A white-labelled button, grey when idle and white when it flashes.
 int CGameFilter::GreyButton(cv::Rect r, float sensitivity, const char* label, cv::Point at,
                             float fontScale, int thickness, int fadeFrames, int slot)
 {
-    return buttons->DoButton(r.x, r.y, r.width, r.height, sensitivity, label, at.x, at.y,
-                             fontScale, thickness, kWhite, kWhite, kWhite, kGrey, kGrey, kGrey,
-                             kWhite, kWhite, kWhite, fadeFrames, slot);
+    return buttons->DoButton(r.x, r.y, r.width, r.height, sensitivity, label, at.x, at.y, fontScale,
+                             thickness, kWhite, kWhite, kWhite, kGrey, kGrey, kGrey, kWhite, kWhite,
+                             kWhite, fadeFrames, slot);
 }
 
 void CGameFilter::StartScreen()
@@ -58,10 +57,10 @@ void CGameFilter::LevelChoiceScreen()
         screens.levelChoiceStarted = true;
     }
     buttons->Update();
-    const int next = GreyButton({10, h - 50, 40, 40}, 0.1f, "Next Evil", {2, h - 50}, 0.5f, 1, 30,
-                                kNextSlot);
-    const int choose = GreyButton({w - 90, h - 50, 40, 40}, 0.1f, "Choose", {w - 100, h - 50},
-                                  0.5f, 1, 20, kChooseSlot);
+    const int next =
+        GreyButton({10, h - 50, 40, 40}, 0.1f, "Next Evil", {2, h - 50}, 0.5f, 1, 30, kNextSlot);
+    const int choose = GreyButton({w - 90, h - 50, 40, 40}, 0.1f, "Choose", {w - 100, h - 50}, 0.5f,
+                                  1, 20, kChooseSlot);
     GreyButton({0, 0, 0, 0}, 0.1f, kLevelNames[levelIndex], {130, 60}, 0.5f, 1, 30, kNameSlot);
 
     ShowLevelPreview();
@@ -87,7 +86,7 @@ void CGameFilter::ShowLevelPreview()
     else
         cv::resize(picture, levelPreview, levelPreview.size(), 0, 0, cv::INTER_NEAREST);
     cv::flip(levelPreview, levelPreview, 1);
-    const cv::Rect corner = cv::Rect(0, 0, levelPreview.cols, levelPreview.rows) &
-                            cv::Rect(0, 0, Width(), Height());
+    const cv::Rect corner =
+        cv::Rect(0, 0, levelPreview.cols, levelPreview.rows) & cv::Rect(0, 0, Width(), Height());
     levelPreview(cv::Rect(0, 0, corner.width, corner.height)).copyTo(frameImage(corner));
 }

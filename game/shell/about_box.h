@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 
 class AboutBox {
-  public:
+public:
     AboutBox();
     ~AboutBox();
     AboutBox(const AboutBox&) = delete;
@@ -18,7 +18,7 @@ class AboutBox {
     GtkWidget* Window() const { return dialog_; }
     GtkWidget* OkButton() const { return ok_; }
 
-  private:
+private:
     GtkWidget* dialog_ = nullptr;
     GtkWidget* ok_ = nullptr;
 };

@@ -10,7 +10,7 @@
 #include <string>
 
 class ContextMenu {
-  public:
+public:
     using Handler = std::function<void(int command)>;
 
     explicit ContextMenu(Handler handler);
@@ -31,7 +31,7 @@ class ContextMenu {
     // The item with a command id, or null.
     GtkWidget* Item(int command) const;
 
-  private:
+private:
     GtkWidget* AddSubmenu(const char* label);
     GtkWidget* AddItem(GtkWidget* submenu, int command, const char* label, guint accelKey = 0);
     GtkWidget* AddDevice(int index, const char* name);

@@ -9,7 +9,7 @@
 #include "orvex.h"
 
 class CFrameCounter : public COrvexFilter {
-  public:
+public:
     // onLimit runs once, on the UI thread (the default main context), after
     // the limit-th frame.
     CFrameCounter(long limit, std::function<void()> onLimit);
@@ -19,7 +19,7 @@ class CFrameCounter : public COrvexFilter {
     void Transform(unsigned char* frame) override;
     long Frames() const { return frames_.load(std::memory_order_relaxed); }
 
-  private:
+private:
     static int RunOnLimit(void* self);
 
     const long limit_;

@@ -2,9 +2,9 @@
 // window (or, without a display, with none) until the user quits.
 #include <cstdio>
 
+#include "play/game_filter.h"
 #include "shell/command_line.h"
 #include "shell/library_calls.h"
-#include "play/game_filter.h"
 #include "shell/shell_app.h"
 
 namespace {

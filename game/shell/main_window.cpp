@@ -1,8 +1,8 @@
 #include "shell/main_window.h"
 
+#include "play/game_filter.h"
 #include "shell/capture_calls.h"
 #include "shell/commands.h"
-#include "play/game_filter.h"
 #include "shell/program_icon.h"
 #include "shell/setup_dialog.h"
 

@@ -8,9 +8,9 @@
 
 #include <memory>
 
+#include "orvex.h"
 #include "shell/about_box.h"
 #include "shell/context_menu.h"
-#include "orvex.h"
 
 class CGameFilter;
 class SetupDialog;
@@ -21,7 +21,7 @@ class SetupDialog;
 int AcceleratorCommand(guint keyval, GdkModifierType state);
 
 class MainWindow {
-  public:
+public:
     static constexpr int kMinWidth = 300;
     static constexpr int kMinHeight = 215;
 
@@ -48,7 +48,7 @@ class MainWindow {
     int Beeps() const { return beeps_; }
     int Drags() const { return drags_; }
 
-  private:
+private:
     void Build(GtkApplication* app);
     bool InClientArea(double xRoot, double yRoot) const;
     void Beep();

@@ -220,8 +220,7 @@ SetupParams SetupDialog::ReadControls() const
                                : ParseUnsignedField(gtk_entry_get_text(GTK_ENTRY(Control(c.id))));
     std::vector<std::string> notes;
     if (BoundSetupParams(p, &notes)) {
-        for (const std::string& note : notes)
-            std::fprintf(stderr, "Setup: %s\n", note.c_str());
+        for (const std::string& note : notes) std::fprintf(stderr, "Setup: %s\n", note.c_str());
         for (const SettingControl& c : kSettingControls)
             if (!c.isCheck)
                 gtk_entry_set_text(GTK_ENTRY(Control(c.id)), std::to_string(p.*c.field).c_str());

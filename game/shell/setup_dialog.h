@@ -35,7 +35,7 @@ enum SetupControl : int {
 };
 
 class SetupDialog {
-  public:
+public:
     explicit SetupDialog(CGameFilter& game);
     ~SetupDialog();
     SetupDialog(const SetupDialog&) = delete;
@@ -53,7 +53,7 @@ class SetupDialog {
     void TakeControls(bool withDisplaySwitches);
     void Save();
 
-  private:
+private:
     // The tuning values the controls show (the display switches aside).
     SetupParams ReadControls() const;
     int CheckValue(int id) const;

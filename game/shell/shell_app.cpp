@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <memory>
 
+#include "play/game_filter.h"
 #include "shell/capture_calls.h"
 #include "shell/commands.h"
 #include "shell/frame_counter.h"
 #include "shell/main_window.h"
-#include "play/game_filter.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
 // Ends the run on SIGINT and SIGTERM the same way as quitting does, so that
 // a recording is closed properly.
 class SignalQuit {
-  public:
+public:
     explicit SignalQuit(std::function<void()> quit) : quit_(std::move(quit))
     {
         for (int signal : {SIGINT, SIGTERM})
@@ -59,7 +59,7 @@ class SignalQuit {
         for (guint id : ids_) g_source_remove(id);
     }
 
-  private:
+private:
     static gboolean OnSignal(gpointer self)
     {
         static_cast<SignalQuit*>(self)->quit_();

@@ -10,15 +10,15 @@
 
 // The nine clips by their file numbers.
 enum GameClip : int {
-    kClipStep = 1,        // a letter or a level passed over
-    kClipChoose = 2,      // a letter or a level chosen
-    kClipStart = 3,       // the start button pressed
-    kClipGameOver = 4,    // the energy is used up
-    kClipNotListed = 5,   // the tally ends below the high scores
-    kClipListed = 6,      // the tally ends on the high scores
-    kClipScoringHit = 7,  // a sprite that earns points
-    kClipDamagingHit = 8, // a sprite that costs energy
-    kClipBackground = 9,  // the background loop
+    kClipStep = 1,         // a letter or a level passed over
+    kClipChoose = 2,       // a letter or a level chosen
+    kClipStart = 3,        // the start button pressed
+    kClipGameOver = 4,     // the energy is used up
+    kClipNotListed = 5,    // the tally ends below the high scores
+    kClipListed = 6,       // the tally ends on the high scores
+    kClipScoringHit = 7,   // a sprite that earns points
+    kClipDamagingHit = 8,  // a sprite that costs energy
+    kClipBackground = 9,   // the background loop
 };
 
 struct GameSound {

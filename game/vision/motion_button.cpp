@@ -30,7 +30,10 @@ CMotionButton::~CMotionButton()
     ippiFree(backgroundAccum);
 }
 
-void CMotionButton::ResetSlots() { std::fill(std::begin(slotActive), std::end(slotActive), 0); }
+void CMotionButton::ResetSlots()
+{
+    std::fill(std::begin(slotActive), std::end(slotActive), 0);
+}
 
 void CMotionButton::Update()
 {

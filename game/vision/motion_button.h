@@ -63,6 +63,5 @@ public:
 
 private:
     void DrawButton(int x, int y, int w, int h, const Ipp8u tint[3], const char* label, int labelX,
-                    int labelY, float fontScale, int thickness, int labelR, int labelG,
-                    int labelB);
+                    int labelY, float fontScale, int thickness, int labelR, int labelG, int labelB);
 };

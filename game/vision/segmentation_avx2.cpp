@@ -29,8 +29,9 @@ struct Weights {
 
 Weights MakeWeights()
 {
-    return {WeightPair(kY0, kY1), WeightPair(kY2, 0),   WeightPair(kU0, kU1),
-            WeightPair(kU2, 0),   WeightPair(kV0, kV1), WeightPair(kV2, 0),
+    return {WeightPair(kY0, kY1),     WeightPair(kY2, 0),
+            WeightPair(kU0, kU1),     WeightPair(kU2, 0),
+            WeightPair(kV0, kV1),     WeightPair(kV2, 0),
             _mm256_set1_epi32(kHalf), _mm256_set1_epi32(kBias + kHalf)};
 }
 
@@ -64,8 +65,8 @@ Planes8 Convert8(const std::uint8_t* src, const Weights& w)
 // 4 x 8 32-bit lanes to 32 saturated bytes in pixel order.
 __m256i PackBytes(__m256i a, __m256i b, __m256i c, __m256i d)
 {
-    const __m256i ab = _mm256_packs_epi32(a, b);  // lanes: a0 b0 | a1 b1
-    const __m256i cd = _mm256_packs_epi32(c, d);  // lanes: c0 d0 | c1 d1
+    const __m256i ab = _mm256_packs_epi32(a, b);        // lanes: a0 b0 | a1 b1
+    const __m256i cd = _mm256_packs_epi32(c, d);        // lanes: c0 d0 | c1 d1
     const __m256i bytes = _mm256_packus_epi16(ab, cd);  // a0 b0 c0 d0 | a1 b1 c1 d1
     return _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
 }
@@ -83,8 +84,7 @@ __m256i Load(const std::uint8_t* p)
 
 }  // namespace
 
-int ConvertAndSegmentRowAvx2(const SegmentationRow& row, int width,
-                                                             const MaskLimits& lim)
+int ConvertAndSegmentRowAvx2(const SegmentationRow& row, int width, const MaskLimits& lim)
 {
     const Weights w = MakeWeights();
     // A difference exceeds its limit when the saturated difference minus the
@@ -92,14 +92,14 @@ int ConvertAndSegmentRowAvx2(const SegmentationRow& row, int width,
     const __m256i limY = _mm256_set1_epi8(static_cast<char>(lim.y < 0 ? 0 : lim.y));
     const __m256i limU = _mm256_set1_epi8(static_cast<char>(lim.u < 0 ? 0 : lim.u));
     const __m256i limV = _mm256_set1_epi8(static_cast<char>(lim.v < 0 ? 0 : lim.v));
-    const __m256i force = (lim.y < 0 || lim.u < 0 || lim.v < 0) ? _mm256_set1_epi8(-1)
-                                                                  : _mm256_setzero_si256();
+    const __m256i force =
+        (lim.y < 0 || lim.u < 0 || lim.v < 0) ? _mm256_set1_epi8(-1) : _mm256_setzero_si256();
     const __m256i zero = _mm256_setzero_si256();
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const std::uint8_t* src = row.src + 3 * x;
-        const Planes8 p0 = Convert8(src, w), p1 = Convert8(src + 24, w),
-                      p2 = Convert8(src + 48, w), p3 = Convert8(src + 72, w);
+        const Planes8 p0 = Convert8(src, w), p1 = Convert8(src + 24, w), p2 = Convert8(src + 48, w),
+                      p3 = Convert8(src + 72, w);
         const __m256i y = PackBytes(p0.y, p1.y, p2.y, p3.y);
         const __m256i u = PackBytes(p0.u, p1.u, p2.u, p3.u);
         const __m256i v = PackBytes(p0.v, p1.v, p2.v, p3.v);
@@ -107,10 +107,10 @@ int ConvertAndSegmentRowAvx2(const SegmentationRow& row, int width,
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.u + x), u);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row.v + x), v);
 
-        const __m256i over = _mm256_or_si256(
-            _mm256_or_si256(_mm256_subs_epu8(AbsDiff(y, Load(row.yb + x)), limY),
-                            _mm256_subs_epu8(AbsDiff(u, Load(row.ub + x)), limU)),
-            _mm256_subs_epu8(AbsDiff(v, Load(row.vb + x)), limV));
+        const __m256i over =
+            _mm256_or_si256(_mm256_or_si256(_mm256_subs_epu8(AbsDiff(y, Load(row.yb + x)), limY),
+                                            _mm256_subs_epu8(AbsDiff(u, Load(row.ub + x)), limU)),
+                            _mm256_subs_epu8(AbsDiff(v, Load(row.vb + x)), limV));
         // over == 0: background (0); otherwise 255.
         const __m256i mask = _mm256_or_si256(
             _mm256_xor_si256(_mm256_cmpeq_epi8(over, zero), _mm256_set1_epi8(-1)), force);

@@ -18,9 +18,15 @@ constexpr std::string_view kHeader = "ORVEX REGISTRY 1";
 // beginning is read.
 constexpr std::size_t kMaxFileSize = 16u << 20;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
 
 // Splits "a\b\c" into its names; false when a name is not valid.
 bool SplitPath(std::string_view path, std::vector<std::string_view>* names)
@@ -44,19 +50,29 @@ void AppendEscaped(std::string* out, std::string_view text)
     for (char ch : text) {
         unsigned char c = static_cast<unsigned char>(ch);
         switch (ch) {
-        case '\\': *out += "\\\\"; break;
-        case '"': *out += "\\\""; break;
-        case '\n': *out += "\\n"; break;
-        case '\r': *out += "\\r"; break;
-        case '\t': *out += "\\t"; break;
-        default:
-            if (IsControl(c)) {
-                char hex[5];
-                std::snprintf(hex, sizeof hex, "\\x%02X", c);
-                *out += hex;
-            } else {
-                out->push_back(ch);
-            }
+            case '\\':
+                *out += "\\\\";
+                break;
+            case '"':
+                *out += "\\\"";
+                break;
+            case '\n':
+                *out += "\\n";
+                break;
+            case '\r':
+                *out += "\\r";
+                break;
+            case '\t':
+                *out += "\\t";
+                break;
+            default:
+                if (IsControl(c)) {
+                    char hex[5];
+                    std::snprintf(hex, sizeof hex, "\\x%02X", c);
+                    *out += hex;
+                } else {
+                    out->push_back(ch);
+                }
         }
     }
     out->push_back('"');
@@ -93,22 +109,33 @@ bool TakeQuoted(std::string_view* line, std::string* out)
         if (++i == s.size())
             return false;
         switch (s[i]) {
-        case '\\': out->push_back('\\'); break;
-        case '"': out->push_back('"'); break;
-        case 'n': out->push_back('\n'); break;
-        case 'r': out->push_back('\r'); break;
-        case 't': out->push_back('\t'); break;
-        case 'x': {
-            if (i + 2 >= s.size())
+            case '\\':
+                out->push_back('\\');
+                break;
+            case '"':
+                out->push_back('"');
+                break;
+            case 'n':
+                out->push_back('\n');
+                break;
+            case 'r':
+                out->push_back('\r');
+                break;
+            case 't':
+                out->push_back('\t');
+                break;
+            case 'x': {
+                if (i + 2 >= s.size())
+                    return false;
+                int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
+                if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
+                    return false;
+                out->push_back(static_cast<char>(hi * 16 + lo));
+                i += 2;
+                break;
+            }
+            default:
                 return false;
-            int hi = HexValue(s[i + 1]), lo = HexValue(s[i + 2]);
-            if (hi < 0 || lo < 0 || (hi == 0 && lo == 0))
-                return false;
-            out->push_back(static_cast<char>(hi * 16 + lo));
-            i += 2;
-            break;
-        }
-        default: return false;
         }
     }
     if (i >= s.size())
@@ -372,17 +399,24 @@ std::string RegistryFilePath()
 HRESULT HResultFromErrno(int error)
 {
     switch (error) {
-    case 0: return S_OK;
-    case ENOENT: return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
-    case ENOTDIR: return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case ELOOP: return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
-    case ENOSPC:
-    case EDQUOT: return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
-    case ENOMEM: return E_OUTOFMEMORY;
-    default: return E_FAIL;
+        case 0:
+            return S_OK;
+        case ENOENT:
+            return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+        case ENOTDIR:
+            return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case ELOOP:
+            return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+        case ENOSPC:
+        case EDQUOT:
+            return HRESULT_FROM_WIN32(ERROR_DISK_FULL);
+        case ENOMEM:
+            return E_OUTOFMEMORY;
+        default:
+            return E_FAIL;
     }
 }
 

@@ -12,8 +12,7 @@ std::uint64_t g_dbgNextCookie = 1;
 
 }  // namespace
 
-CBaseObject::CBaseObject(const char* name, ComModuleState& module)
-    : m_pName(name), m_module(module)
+CBaseObject::CBaseObject(const char* name, ComModuleState& module) : m_pName(name), m_module(module)
 {
     m_module.objects.fetch_add(1, std::memory_order_relaxed);
     if (m_module.debug) {
@@ -36,8 +35,7 @@ std::vector<std::string> DbgObjectNames()
 {
     std::lock_guard lock(g_dbgLock);
     std::vector<std::string> names;
-    for (const auto& [cookie, name] : g_dbgObjects)
-        names.push_back(name);
+    for (const auto& [cookie, name] : g_dbgObjects) names.push_back(name);
     return names;
 }
 

@@ -30,8 +30,8 @@ using BOOL = int;
 #endif
 
 // {5D9871CE-BE52-4601-A71A-07D67984938A}
-inline constexpr IID IID_IUnknown{0x5D9871CE, 0xBE52, 0x4601,
-                                  {0xA7, 0x1A, 0x07, 0xD6, 0x79, 0x84, 0x93, 0x8A}};
+inline constexpr IID IID_IUnknown{
+    0x5D9871CE, 0xBE52, 0x4601, {0xA7, 0x1A, 0x07, 0xD6, 0x79, 0x84, 0x93, 0x8A}};
 
 struct IUnknown {
     virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
@@ -156,13 +156,19 @@ inline HRESULT HandOutNewObject(CUnknown* object, REFIID riid, void** ppv)
 }
 
 // The IUnknown methods of every interface of a CUnknown-derived class.
-#define DECLARE_IUNKNOWN                                                        \
-    HRESULT QueryInterface(REFIID riid, void** ppv) override                    \
-    {                                                                           \
-        return GetOwner()->QueryInterface(riid, ppv);                           \
-    }                                                                           \
-    ULONG AddRef() override { return GetOwner()->AddRef(); }                    \
-    ULONG Release() override { return GetOwner()->Release(); }
+#define DECLARE_IUNKNOWN                                     \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override \
+    {                                                        \
+        return GetOwner()->QueryInterface(riid, ppv);        \
+    }                                                        \
+    ULONG AddRef() override                                  \
+    {                                                        \
+        return GetOwner()->AddRef();                         \
+    }                                                        \
+    ULONG Release() override                                 \
+    {                                                        \
+        return GetOwner()->Release();                        \
+    }
 
 // The names of the live objects of debug modules, oldest first; unnamed
 // objects are listed as "".

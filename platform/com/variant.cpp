@@ -15,7 +15,10 @@ BSTR SysAllocString(const char* text)
     return copy;
 }
 
-void SysFreeString(BSTR text) { std::free(text); }
+void SysFreeString(BSTR text)
+{
+    std::free(text);
+}
 
 void VariantInit(VARIANT* v)
 {

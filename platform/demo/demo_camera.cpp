@@ -19,11 +19,9 @@ std::vector<std::string> Words(std::string_view line)
     std::vector<std::string> words;
     std::size_t i = 0;
     while (i < line.size()) {
-        while (i < line.size() && std::strchr(" \t\r", line[i]))
-            ++i;
+        while (i < line.size() && std::strchr(" \t\r", line[i])) ++i;
         std::size_t start = i;
-        while (i < line.size() && !std::strchr(" \t\r", line[i]))
-            ++i;
+        while (i < line.size() && !std::strchr(" \t\r", line[i])) ++i;
         if (i > start)
             words.emplace_back(line.substr(start, i - start));
     }
@@ -43,7 +41,10 @@ bool Number(const std::string& word, double lo, double hi, double* out)
     return true;
 }
 
-double Lerp(double a, double b, double f) { return a + (b - a) * f; }
+double Lerp(double a, double b, double f)
+{
+    return a + (b - a) * f;
+}
 
 }  // namespace
 
@@ -83,11 +84,10 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
             double* fields[] = {&k.time,    &k.x,        &k.y,       &k.height,
                                 &k.leftArm, &k.rightArm, &k.leftLeg, &k.rightLeg};
             const double lo[] = {0, -kMaxCoordinate, -kMaxCoordinate, 0, -360, -360, -360, -360};
-            const double hi[] = {kMaxTime, kMaxCoordinate, kMaxCoordinate, kMaxCoordinate,
-                                 360,      360,            360,            360};
+            const double hi[] = {
+                kMaxTime, kMaxCoordinate, kMaxCoordinate, kMaxCoordinate, 360, 360, 360, 360};
             bool ok = true;
-            for (int i = 0; i < 8 && ok; ++i)
-                ok = Number(w[i], lo[i], hi[i], fields[i]);
+            for (int i = 0; i < 8 && ok; ++i) ok = Number(w[i], lo[i], hi[i], fields[i]);
             if (!ok)
                 bad("a number is malformed or out of range (time 0..86400, angles -360..360, "
                     "height >= 0)");
@@ -137,8 +137,7 @@ bool DemoScript::PoseAt(double t, DemoKeyframe* pose) const
         *pose = keys.back();
     } else {
         std::size_t i = 1;
-        while (keys[i].time < t)
-            ++i;
+        while (keys[i].time < t) ++i;
         const DemoKeyframe& a = keys[i - 1];
         const DemoKeyframe& b = keys[i];
         const double f = (t - a.time) / (b.time - a.time);

@@ -77,8 +77,7 @@ void DrawFigure(cv::Mat& picture, const Figure& f)
 void SyntheticScene::Render(std::uint8_t* frame, const std::vector<Figure>& figures) const
 {
     cv::Mat shown = room_.clone();
-    for (const Figure& f : figures)
-        DrawFigure(shown, f);
+    for (const Figure& f : figures) DrawFigure(shown, f);
     // The buffer's first row is the bottom row of the picture.
     for (int r = 0; r < height_; ++r) {
         std::uint8_t* dst = frame + static_cast<std::size_t>(height_ - 1 - r) * step_;

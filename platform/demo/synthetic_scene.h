@@ -9,10 +9,10 @@
 #include <vector>
 
 struct Figure {
-    int x = 0;            // centre column
-    int footRow = 0;      // row of the feet, counted from the top of the picture
-    int height = 0;       // head to feet, pixels
-    int armRaise = 0;     // degrees the right arm is raised from hanging
+    int x = 0;                       // centre column
+    int footRow = 0;                 // row of the feet, counted from the top of the picture
+    int height = 0;                  // head to feet, pixels
+    int armRaise = 0;                // degrees the right arm is raised from hanging
     cv::Scalar colour{40, 40, 200};  // BGR; clearly darker or brighter than the room
     // posed: the left arm and the legs follow the angles below (degrees,
     // 0 hanging or straight down, growing outwards and up); otherwise the

@@ -45,4 +45,7 @@ Ipp32f* ippiMalloc_32f_C1(int width, int height, int* pStepBytes)
     return static_cast<Ipp32f*>(AllocateImage(width, height, sizeof(Ipp32f), pStepBytes));
 }
 
-void ippiFree(void* ptr) { std::free(ptr); }
+void ippiFree(void* ptr)
+{
+    std::free(ptr);
+}

@@ -15,7 +15,8 @@
 namespace {
 
 template <typename T>
-T* Row(T* base, int step, int r) {
+T* Row(T* base, int step, int r)
+{
     using Byte = std::conditional_t<std::is_const_v<T>, const char, char>;
     return reinterpret_cast<T*>(reinterpret_cast<Byte*>(base) +
                                 static_cast<std::ptrdiff_t>(r) * step);
@@ -23,14 +24,16 @@ T* Row(T* base, int step, int r) {
 
 // Rows of floats must start on a float boundary; an odd step would make every
 // other row a misaligned access.
-IppStatus FloatStep(int step) {
+IppStatus FloatStep(int step)
+{
     return step % static_cast<int>(sizeof(Ipp32f)) == 0 ? ippStsNoErr : ippStsStepErr;
 }
 
 }  // namespace
 
 IppStatus ippiConvert_8u32f_C1R(const Ipp8u* pSrc, int srcStep, Ipp32f* pDst, int dstStep,
-                                IppiSize roi) {
+                                IppiSize roi)
+{
     if (pSrc == nullptr || pDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcStep, 1, dstStep, sizeof(Ipp32f));
@@ -61,7 +64,8 @@ constexpr double kRoundDouble = 0x1p52;
 
 // Values 0..255 as they are: clamped (NaN to 0) and rounded. From pixel
 // `from` on, which the vector kernel may have reached.
-void ScaleRowPlain(const Ipp32f* src, Ipp8u* dst, int from, int width) {
+void ScaleRowPlain(const Ipp32f* src, Ipp8u* dst, int from, int width)
+{
     for (int x = from; x < width; ++x) {
         float v = src[x];
         v = v > 0.0f ? v : 0.0f;
@@ -72,7 +76,8 @@ void ScaleRowPlain(const Ipp32f* src, Ipp8u* dst, int from, int width) {
 
 // Any other range, in double: (v - vMin) is exact there, and the product with
 // the scale is rounded once before the rounding to an integer.
-void ScaleRowMapped(const Ipp32f* src, Ipp8u* dst, int width, double low, double scale) {
+void ScaleRowMapped(const Ipp32f* src, Ipp8u* dst, int width, double low, double scale)
+{
     for (int x = 0; x < width; ++x) {
         double v = (src[x] - low) * scale;
         v = v > 0.0 ? v : 0.0;
@@ -86,7 +91,8 @@ void ScaleRowMapped(const Ipp32f* src, Ipp8u* dst, int width, double low, double
 // With the range 0..255 the map is the identity and each value is rounded as
 // it is; a NaN is not above 0 and becomes 0.
 IppStatus ippiScale_32f8u_C1R(const Ipp32f* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                              IppiSize roi, Ipp32f vMin, Ipp32f vMax) {
+                              IppiSize roi, Ipp32f vMin, Ipp32f vMax)
+{
     if (pSrc == nullptr || pDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcStep, sizeof(Ipp32f), dstStep, 1);
@@ -114,7 +120,8 @@ IppStatus ippiScale_32f8u_C1R(const Ipp32f* pSrc, int srcStep, Ipp8u* pDst, int 
 }
 
 IppStatus ippiAbsDiff_8u_C1R(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc2, int src2Step,
-                             Ipp8u* pDst, int dstStep, IppiSize roi) {
+                             Ipp8u* pDst, int dstStep, IppiSize roi)
+{
     if (pSrc1 == nullptr || pSrc2 == nullptr || pDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, src1Step, 1, src2Step, 1); s != ippStsNoErr)
@@ -135,7 +142,8 @@ IppStatus ippiAbsDiff_8u_C1R(const Ipp8u* pSrc1, int src1Step, const Ipp8u* pSrc
 // above the other; the lower threshold is tested first and wins.
 IppStatus ippiThreshold_LTValGTVal_8u_C1IR(Ipp8u* pSrcDst, int srcDstStep, IppiSize roi,
                                            Ipp8u thresholdLT, Ipp8u valueLT, Ipp8u thresholdGT,
-                                           Ipp8u valueGT) {
+                                           Ipp8u valueGT)
+{
     if (pSrcDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcDstStep, 1); s != ippStsNoErr)
@@ -151,7 +159,8 @@ IppStatus ippiThreshold_LTValGTVal_8u_C1IR(Ipp8u* pSrcDst, int srcDstStep, IppiS
 }
 
 IppStatus ippiAddWeighted_8u32f_C1IR(const Ipp8u* pSrc, int srcStep, Ipp32f* pSrcDst,
-                                     int srcDstStep, IppiSize roi, Ipp32f alpha) {
+                                     int srcDstStep, IppiSize roi, Ipp32f alpha)
+{
     if (pSrc == nullptr || pSrcDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcStep, 1, srcDstStep, sizeof(Ipp32f));
@@ -175,7 +184,8 @@ IppStatus ippiAddWeighted_8u32f_C1IR(const Ipp8u* pSrc, int srcStep, Ipp32f* pSr
 // An empty range (lowerBound above upperBound) counts 0. The total is kept in
 // 64 bits; one that no int can hold is a size error, with *counts untouched.
 IppStatus ippiCountInRange_8u_C1R(const Ipp8u* pSrc, int srcStep, IppiSize roi, int* counts,
-                                  Ipp8u lowerBound, Ipp8u upperBound) {
+                                  Ipp8u lowerBound, Ipp8u upperBound)
+{
     if (pSrc == nullptr || counts == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcStep, 1); s != ippStsNoErr)
@@ -209,7 +219,8 @@ struct Shifts {
 // (sample + constant) / 2^down * 2^up, rounded to nearest with ties to even,
 // saturated. Adding half - 1 rounds every remainder but an exact half; the
 // quotient's lowest bit then decides the tie.
-inline Ipp8u ScaledAdd(int sample, int constant, Shifts s) {
+inline Ipp8u ScaledAdd(int sample, int constant, Shifts s)
+{
     const int sum = sample + constant;
     const int odd = (sum >> s.down) & s.tieBit;
     const int v = ((sum + s.halfLess1 + odd) >> s.down) << s.up;
@@ -218,7 +229,8 @@ inline Ipp8u ScaledAdd(int sample, int constant, Shifts s) {
 
 // Kept out of interprocedural analysis on purpose: once GCC 12 knows the
 // clamped shift ranges it narrows the arithmetic and gives up vectorising.
-[[gnu::noipa]] void AddRow(Ipp8u* p, int width, const int c[3], Shifts s) {
+[[gnu::noipa]] void AddRow(Ipp8u* p, int width, const int c[3], Shifts s)
+{
     const int c0 = c[0], c1 = c[1], c2 = c[2];
     for (int x = 0; x < width; ++x) {
         p[3 * x] = ScaledAdd(p[3 * x], c0, s);
@@ -231,7 +243,8 @@ inline Ipp8u ScaledAdd(int sample, int constant, Shifts s) {
 
 // Any scale factor is accepted: a negative one multiplies by 2^-scaleFactor.
 IppStatus ippiAddC_8u_C3IRSfs(const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roi,
-                              int scaleFactor) {
+                              int scaleFactor)
+{
     if (value == nullptr || pSrcDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = ipp_checks::Region(roi, srcDstStep, 3); s != ippStsNoErr)

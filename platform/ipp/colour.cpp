@@ -50,8 +50,8 @@ bool FixedWeight(Ipp32f k, int* w)
 void GreyRowFixed(const Ipp8u* src, Ipp8u* dst, int from, int width, const int w[3])
 {
     for (int x = from; x < width; ++x) {
-        const int grey = (w[0] * src[3 * x] + w[1] * src[3 * x + 1] + w[2] * src[3 * x + 2] +
-                          (1 << 14)) >> 15;
+        const int grey =
+            (w[0] * src[3 * x] + w[1] * src[3 * x + 1] + w[2] * src[3 * x + 2] + (1 << 14)) >> 15;
         dst[x] = static_cast<Ipp8u>(grey < 0 ? 0 : grey > 255 ? 255 : grey);
     }
 }

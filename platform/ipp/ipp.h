@@ -70,8 +70,8 @@ IPP_API IppStatus ippiPyrUpGetBufSize_Gauss5x5(int roiWidth, IppDataType dataTyp
                                                int* pBufSize);
 IPP_API IppStatus ippiPyrDown_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst,
                                               int dstStep, IppiSize roiSize, Ipp8u* pBuffer);
-IPP_API IppStatus ippiPyrUp_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                            IppiSize roiSize, Ipp8u* pBuffer);
+IPP_API IppStatus ippiPyrUp_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst,
+                                            int dstStep, IppiSize roiSize, Ipp8u* pBuffer);
 
 // Interleaved (R, G, B) to three planes: Y = 0.299R + 0.587G + 0.114B,
 // U = 0.492(B - Y) + 128, V = 0.877(R - Y) + 128, rounded and saturated.

@@ -70,10 +70,10 @@ int MirrorRowAvx2(std::uint8_t* row, int width)
     __m128i left = Load16(row + 3 * l);
     __m128i right = Load16(row + 3 * r - 16);
     for (;;) {
-        const __m128i toLeft = _mm_or_si128(_mm_shuffle_epi8(right, fromRight),
-                                            _mm_and_si128(left, lastByte));
-        const __m128i toRight = _mm_or_si128(_mm_shuffle_epi8(left, fromLeft),
-                                             _mm_and_si128(right, firstByte));
+        const __m128i toLeft =
+            _mm_or_si128(_mm_shuffle_epi8(right, fromRight), _mm_and_si128(left, lastByte));
+        const __m128i toRight =
+            _mm_or_si128(_mm_shuffle_epi8(left, fromLeft), _mm_and_si128(right, firstByte));
         std::uint8_t* leftAt = row + 3 * l;
         std::uint8_t* rightAt = row + 3 * r - 16;
         l += 5;
@@ -140,8 +140,8 @@ int GreyRowAvx2(const std::uint8_t* src, std::uint8_t* dst, int width, const int
     int x = 0;
     for (; x + 32 <= width; x += 32) {
         const std::uint8_t* p = src + 3 * x;
-        const __m256i grey = PackBytes(Grey8(p, w), Grey8(p + 24, w), Grey8(p + 48, w),
-                                       Grey8(p + 72, w));
+        const __m256i grey =
+            PackBytes(Grey8(p, w), Grey8(p + 24, w), Grey8(p + 48, w), Grey8(p + 72, w));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + x), grey);
     }
     return x;

@@ -17,7 +17,8 @@ namespace {
 // stays positive so that a caller allocating it gets a real pointer to pass.
 constexpr int kScratchBytes = 64;
 
-IppStatus ScratchSize(int roiWidth, IppDataType dataType, int channels, int* pBufSize) {
+IppStatus ScratchSize(int roiWidth, IppDataType dataType, int channels, int* pBufSize)
+{
     if (pBufSize == nullptr)
         return ippStsNullPtrErr;
     // The enumeration has no data-type or channel status; a pyramid of
@@ -30,7 +31,8 @@ IppStatus ScratchSize(int roiWidth, IppDataType dataType, int channels, int* pBu
 
 // Checked in 64 bits: twice the width times three bytes overflows an int long
 // before the width itself does.
-IppStatus Picture(int width, int height, int step) {
+IppStatus Picture(int width, int height, int step)
+{
     if (width < 1 || height < 1)
         return ippStsSizeErr;
     if (step < std::int64_t{3} * width)
@@ -38,7 +40,8 @@ IppStatus Picture(int width, int height, int step) {
     return ippStsNoErr;
 }
 
-cv::Mat Wrap(const Ipp8u* data, IppiSize size, int step) {
+cv::Mat Wrap(const Ipp8u* data, IppiSize size, int step)
+{
     return cv::Mat(size.height, size.width, CV_8UC3, const_cast<Ipp8u*>(data),
                    static_cast<size_t>(step));
 }
@@ -50,7 +53,8 @@ cv::Mat Wrap(const Ipp8u* data, IppiSize size, int step) {
 // so that is an error too.
 template <typename Step>
 IppStatus Run(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, Ipp8u* pDst, IppiSize dstSize,
-              int dstStep, Step step) {
+              int dstStep, Step step)
+{
     try {
         cv::Mat dst = Wrap(pDst, dstSize, dstStep);
         step(Wrap(pSrc, srcSize, srcStep), dst);
@@ -65,17 +69,20 @@ IppStatus Run(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, Ipp8u* pDst, Ipp
 }  // namespace
 
 IppStatus ippiPyrDownGetBufSize_Gauss5x5(int roiWidth, IppDataType dataType, int channels,
-                                         int* pBufSize) {
+                                         int* pBufSize)
+{
     return ScratchSize(roiWidth, dataType, channels, pBufSize);
 }
 
 IppStatus ippiPyrUpGetBufSize_Gauss5x5(int roiWidth, IppDataType dataType, int channels,
-                                       int* pBufSize) {
+                                       int* pBufSize)
+{
     return ScratchSize(roiWidth, dataType, channels, pBufSize);
 }
 
 IppStatus ippiPyrDown_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                      IppiSize roi, Ipp8u* pBuffer) {
+                                      IppiSize roi, Ipp8u* pBuffer)
+{
     if (pSrc == nullptr || pDst == nullptr || pBuffer == nullptr)
         return ippStsNullPtrErr;
     const int dstWidth = roi.width / 2, dstHeight = roi.height / 2;
@@ -90,7 +97,8 @@ IppStatus ippiPyrDown_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDs
 }
 
 IppStatus ippiPyrUp_Gauss5x5_8u_C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                    IppiSize roi, Ipp8u* pBuffer) {
+                                    IppiSize roi, Ipp8u* pBuffer)
+{
     if (pSrc == nullptr || pDst == nullptr || pBuffer == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s = Picture(roi.width, roi.height, srcStep); s != ippStsNoErr)

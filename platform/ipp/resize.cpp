@@ -15,36 +15,42 @@ namespace {
 // taken in double can fall just short of a whole number, e.g. 14 source
 // pixels to 18 gives 9 / (18.0 / 14) = 6.999999999999999 where 7 is meant.
 class AxisMap {
-  public:
+public:
     AxisMap(int srcLength, int dstLength, double factor)
         : src_(srcLength),
           dst_(dstLength),
           factor_(factor),
-          ratio_(std::fabs(factor * srcLength - dstLength) <= 1e-6 * dstLength) {}
+          ratio_(std::fabs(factor * srcLength - dstLength) <= 1e-6 * dstLength)
+    {
+    }
 
-    int operator()(int d) const {
+    int operator()(int d) const
+    {
         if (ratio_)
             return static_cast<int>(d * src_ / dst_);
         const double s = std::floor(d / factor_);
         return s < static_cast<double>(src_ - 1) ? static_cast<int>(s) : static_cast<int>(src_ - 1);
     }
 
-  private:
+private:
     std::int64_t src_, dst_;
     double factor_;
     bool ratio_;
 };
 
-bool Inside(int start, int length, int limit) {
+bool Inside(int start, int length, int limit)
+{
     return start >= 0 && std::int64_t{start} + length <= limit;
 }
 
-IppStatus Step(int step, int width, int height) {
+IppStatus Step(int step, int width, int height)
+{
     return height > 1 && step < std::int64_t{3} * width ? ippStsStepErr : ippStsNoErr;
 }
 
 IppStatus Check(IppiSize srcSize, int srcStep, IppiRect srcRoi, int dstStep, IppiSize dstRoiSize,
-                double xFactor, double yFactor, int interpolation) {
+                double xFactor, double yFactor, int interpolation)
+{
     if (srcSize.width < 1 || srcSize.height < 1 || srcRoi.width < 1 || srcRoi.height < 1 ||
         dstRoiSize.width < 1 || dstRoiSize.height < 1)
         return ippStsSizeErr;
@@ -68,7 +74,8 @@ IppStatus Check(IppiSize srcSize, int srcStep, IppiRect srcRoi, int dstStep, Ipp
 
 IppStatus ippiResize_8u_C3R(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi,
                             Ipp8u* pDst, int dstStep, IppiSize dstRoiSize, double xFactor,
-                            double yFactor, int interpolation) {
+                            double yFactor, int interpolation)
+{
     if (pSrc == nullptr || pDst == nullptr)
         return ippStsNullPtrErr;
     if (IppStatus s =

@@ -28,14 +28,22 @@ constexpr int kV0 = 20145, kV1 = -16869, kV2 = -3276;
 static_assert(kY0 + kY1 + kY2 == 1 << kShift);
 static_assert(kU0 + kU1 + kU2 == 0 && kV0 + kV1 + kV2 == 0);
 
-inline std::uint8_t Saturate(int v) { return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v); }
+inline std::uint8_t Saturate(int v)
+{
+    return static_cast<std::uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
 
 // Y never leaves 0..255 and U stays within 17..239, so only V saturates.
-inline int Luma(int c0, int c1, int c2) { return (kY0 * c0 + kY1 * c1 + kY2 * c2 + kHalf) >> kShift; }
-inline int ChromaU(int c0, int c1, int c2) {
+inline int Luma(int c0, int c1, int c2)
+{
+    return (kY0 * c0 + kY1 * c1 + kY2 * c2 + kHalf) >> kShift;
+}
+inline int ChromaU(int c0, int c1, int c2)
+{
     return (kU0 * c0 + kU1 * c1 + kU2 * c2 + kBias + kHalf) >> kShift;
 }
-inline std::uint8_t ChromaV(int c0, int c1, int c2) {
+inline std::uint8_t ChromaV(int c0, int c1, int c2)
+{
     return Saturate((kV0 * c0 + kV1 * c1 + kV2 * c2 + kBias + kHalf) >> kShift);
 }
 

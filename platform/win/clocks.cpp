@@ -13,8 +13,17 @@ std::int64_t MonotonicNanoseconds()
 
 }  // namespace
 
-std::uint32_t GetTickCount() { return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000); }
+std::uint32_t GetTickCount()
+{
+    return static_cast<std::uint32_t>(MonotonicNanoseconds() / 1000000);
+}
 
-std::int64_t QueryPerformanceCounter() { return MonotonicNanoseconds(); }
+std::int64_t QueryPerformanceCounter()
+{
+    return MonotonicNanoseconds();
+}
 
-std::int64_t QueryPerformanceFrequency() { return 1000000000; }
+std::int64_t QueryPerformanceFrequency()
+{
+    return 1000000000;
+}

@@ -34,8 +34,14 @@ ErrorBoxHook SetErrorBoxHook(ErrorBoxHook hook)
     return hook;
 }
 
-void SetHeadless(bool headless) { g_headless = headless; }
-bool IsHeadless() { return g_headless; }
+void SetHeadless(bool headless)
+{
+    g_headless = headless;
+}
+bool IsHeadless()
+{
+    return g_headless;
+}
 
 int ShowErrorBox(const char* caption, const char* text)
 {

@@ -16,7 +16,10 @@ constexpr int kSettleMs = 1000;
 // Where a window maximised without a window manager goes back to.
 constexpr char kRestoreKey[] = "orvex-restore-rect";
 
-GtkWidget* TopLevel(HWND handle) { return WidgetFromHwnd(handle); }
+GtkWidget* TopLevel(HWND handle)
+{
+    return WidgetFromHwnd(handle);
+}
 
 GdkRectangle Rect(int x, int y, int width, int height)
 {

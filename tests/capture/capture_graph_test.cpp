@@ -71,8 +71,7 @@ protected:
     void TearDown() override
     {
         orvexFinalize();
-        while (orvexGetFilterCount() > 0)
-            orvexPopFilter();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
         g_hWnd = nullptr;  // a new load of the library, as far as the tests go
         SetErrorBoxHook(previousHook_);
         unsetenv("ORVEX_VIRTUAL_DEVICES");
@@ -137,9 +136,9 @@ TEST_F(CaptureGraphTest, NoDeviceThenStartThenSecondInitialise)
     EXPECT_EQ(orvexInitialize(Window()), E_FAIL);
     EXPECT_EQ(orvexStartCapture(), E_FAIL);
     EXPECT_EQ(orvexInitialize(Window()), E_FAIL);
-    EXPECT_EQ(boxes_, (std::vector<std::string>{"No Capture Devices Found!",
-                                                "Incorrect Capture Device!",
-                                                "Orvex has already been initiated!"}));
+    EXPECT_EQ(boxes_,
+              (std::vector<std::string>{"No Capture Devices Found!", "Incorrect Capture Device!",
+                                        "Orvex has already been initiated!"}));
     EXPECT_EQ(orvexIsRunning(), 0);
 }
 
@@ -169,8 +168,9 @@ TEST_F(CaptureGraphTest, IndexPastTheDevicesFailsInCreateGraph)
     for (int index : {1, 7}) {
         boxes_.clear();
         EXPECT_EQ(orvexSetSource(index), E_FAIL);
-        EXPECT_EQ(boxes_, (std::vector<std::string>{
-                              "FAILED(lastHRESULT=0x80004005) in orvexCreateGraph()\n"}));
+        EXPECT_EQ(
+            boxes_,
+            (std::vector<std::string>{"FAILED(lastHRESULT=0x80004005) in orvexCreateGraph()\n"}));
         EXPECT_EQ(g_nCaptureState, kCaptureNoGraph);
         // Without a graph nothing may run.
         EXPECT_EQ(orvexStartCapture(), E_FAIL);
@@ -225,8 +225,9 @@ TEST_F(CaptureGraphTest, VideoPortGoesToAnOverlayRendererNeverShown)
 
 TEST_F(CaptureGraphTest, CrossbarAndDvDecoderAreFound)
 {
-    Devices("name=Board; kind=pattern; crossbar=Composite,S-Video\n"
-            "name=Camcorder; kind=pattern; dv-decoder=yes\n");
+    Devices(
+        "name=Board; kind=pattern; crossbar=Composite,S-Video\n"
+        "name=Camcorder; kind=pattern; dv-decoder=yes\n");
     ASSERT_EQ(orvexInitialize(Window()), S_OK);
     EXPECT_EQ(orvexIsSourceCrossBar(), 1);
     EXPECT_EQ(g_pDVDecoder, nullptr);
@@ -269,9 +270,9 @@ TEST_F(CaptureGraphTest, DeviceRefusingEverySizeKeepsItsFormat)
         EXPECT_EQ(g_nFrameWidth, 0);
         EXPECT_EQ(g_nRequestedWidth, 320);
         IOrvexFormatLog* log = nullptr;
-        ASSERT_EQ(g_pStreamConfig->QueryInterface(IID_IOrvexFormatLog,
-                                                  reinterpret_cast<void**>(&log)),
-                  S_OK);
+        ASSERT_EQ(
+            g_pStreamConfig->QueryInterface(IID_IOrvexFormatLog, reinterpret_cast<void**>(&log)),
+            S_OK);
         // A format block of another kind is not written at all.
         const bool other = std::string(line).find("format=other") != std::string::npos;
         EXPECT_EQ(log->SetFormatCalls(), other ? 0 : 5);

@@ -12,8 +12,8 @@
 
 #include "capture_graph.h"
 #include "capture_internal.h"
-#include "sources.h"
 #include "screenshot.h"
+#include "sources.h"
 #include "temp_registry.h"
 #include "win/window.h"
 

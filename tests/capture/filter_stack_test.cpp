@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         g_nCaptureState = kCaptureNoGraph;
-        while (orvexGetFilterCount() > 0)
-            orvexPopFilter();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
         SetErrorBoxHook([this](const char* caption, const char* text) {
             boxes.push_back(std::string(caption) + "|" + text);
             return IDOK;
@@ -51,8 +50,7 @@ protected:
     {
         SetErrorBoxHook({});
         g_nCaptureState = kCaptureNoGraph;
-        while (orvexGetFilterCount() > 0)
-            orvexPopFilter();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
     }
     std::vector<std::string> boxes;
 };
@@ -62,8 +60,7 @@ protected:
 TEST_F(FilterStackTest, TenFitAndTheEleventhIsRefused)
 {
     ProbeFilter filters[11];
-    for (int i = 0; i < 10; ++i)
-        EXPECT_EQ(orvexPushFilter(&filters[i]), i + 1);
+    for (int i = 0; i < 10; ++i) EXPECT_EQ(orvexPushFilter(&filters[i]), i + 1);
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(orvexPushFilter(&filters[10]), IDOK);
     EXPECT_EQ(orvexGetFilterCount(), 10);
@@ -96,8 +93,9 @@ TEST_F(FilterStackTest, RefusedWhileCaptureRuns)
     EXPECT_EQ(orvexPushFilter(&a), IDOK);
     orvexPopFilter();
     EXPECT_EQ(orvexGetFilterCount(), 1);
-    EXPECT_EQ(boxes, (std::vector<std::string>{"Orvex - ERROR|Cannot Push Filter. Capture is Running!",
-                                               "Orvex - ERROR|Cannot Pop Filter. Capture is Running!"}));
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"Orvex - ERROR|Cannot Push Filter. Capture is Running!",
+                                        "Orvex - ERROR|Cannot Pop Filter. Capture is Running!"}));
 }
 
 TEST_F(FilterStackTest, DispatchRunsEnabledFiltersInStackOrder)
@@ -130,8 +128,7 @@ TEST_F(FilterStackTest, DispatchRunsEnabledFiltersInStackOrder)
 TEST_F(FilterStackTest, EmptyStackLeavesTheFrameUnchanged)
 {
     std::vector<unsigned char> frame(1056 * 288);
-    for (std::size_t i = 0; i < frame.size(); ++i)
-        frame[i] = static_cast<unsigned char>(i * 7);
+    for (std::size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<unsigned char>(i * 7);
     const auto before = frame;
     orvexDispatchFrame(frame.data());
     EXPECT_EQ(frame, before);

@@ -1,15 +1,15 @@
 // The performance dialog's real window under a virtual display, fed by the
 // frame dispatch.
-#include <gtk/gtk.h>
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <functional>
 #include <string>
 
 #include "capture_internal.h"
-#include "sources.h"
 #include "screenshot.h"
+#include "sources.h"
 
 extern float g_fProcTimeMs[100];
 extern int g_nCyclesPerElement[100];
@@ -24,13 +24,11 @@ protected:
     {
         if (!gtk_init_check(nullptr, nullptr))
             GTEST_SKIP() << "no display";
-        while (orvexGetFilterCount() > 0)
-            orvexPopFilter();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
     }
     void TearDown() override
     {
-        while (orvexGetFilterCount() > 0)
-            orvexPopFilter();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
     }
 
     // Opens the dialog (which returns once closed) and runs `act` inside.
@@ -99,8 +97,7 @@ TEST_F(PerfDialog, ShowsTheStackAndTheMeansOfItsSamples)
         orvexShowPerformanceDlg();
         EXPECT_EQ(orvexPerformanceDialogWindow(), first);
 
-        for (int i = 0; i < 150; ++i)
-            orvexDispatchFrame(frame);
+        for (int i = 0; i < 150; ++i) orvexDispatchFrame(frame);
         Pump();
         EXPECT_EQ(Value(1005), "151");
         EXPECT_EQ(g_nPerfSamples, 100);

@@ -41,9 +41,9 @@ TEST(RealDevices, ListedOnceAndAcceptingATableSize)
         ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                         reinterpret_cast<void**>(&source)),
                   S_OK);
-        ASSERT_EQ(source->QueryInterface(IID_IAMStreamConfig,
-                                         reinterpret_cast<void**>(&g_pStreamConfig)),
-                  S_OK);
+        ASSERT_EQ(
+            source->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&g_pStreamConfig)),
+            S_OK);
         AM_MEDIA_TYPE* mt = nullptr;
         ASSERT_EQ(g_pStreamConfig->GetFormat(&mt), S_OK);
         orvexSetResolution(352, 288);

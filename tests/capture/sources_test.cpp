@@ -85,9 +85,9 @@ protected:
         ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                         reinterpret_cast<void**>(&source)),
                   S_OK);
-        ASSERT_EQ(source->QueryInterface(IID_IAMStreamConfig,
-                                         reinterpret_cast<void**>(&g_pStreamConfig)),
-                  S_OK);
+        ASSERT_EQ(
+            source->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&g_pStreamConfig)),
+            S_OK);
         source->Release();
         moniker->Release();
         monikers->Release();
@@ -146,15 +146,15 @@ TEST_F(DevicesTest, NoDeviceLeavesEverySlotEmpty)
     unsetenv("ORVEX_VIRTUAL_DEVICES");
     orvexEnumerateSources();
     EXPECT_EQ(orvexGetSourceCount(), 0);
-    for (int i = -1; i <= kMaxSources; ++i)
-        EXPECT_EQ(orvexGetSourceName(i), nullptr) << i;
+    for (int i = -1; i <= kMaxSources; ++i) EXPECT_EQ(orvexGetSourceName(i), nullptr) << i;
 }
 
 TEST_F(DevicesTest, UnreadableNameKeepsItsSlotAndLaterIndexes)
 {
-    VirtualDeviceFile file("name=First; kind=pattern\n"
-                           "name=Hidden; kind=pattern; name-unreadable=yes\n"
-                           "name=Third; kind=demo\n");
+    VirtualDeviceFile file(
+        "name=First; kind=pattern\n"
+        "name=Hidden; kind=pattern; name-unreadable=yes\n"
+        "name=Third; kind=demo\n");
     orvexEnumerateSources();
     EXPECT_EQ(orvexGetSourceCount(), 2);
     const std::vector<std::string> names = Names();
@@ -167,12 +167,10 @@ TEST_F(DevicesTest, UnreadableNameKeepsItsSlotAndLaterIndexes)
 TEST_F(DevicesTest, TenSlotsAndNamesOfAtMost49Characters)
 {
     std::string text;
-    for (int i = 0; i < 12; ++i)
-        text += "name=Camera " + std::to_string(i) + "; kind=pattern\n";
+    for (int i = 0; i < 12; ++i) text += "name=Camera " + std::to_string(i) + "; kind=pattern\n";
     // 60 characters, some of two bytes: cut after the 49th character.
     std::string longName;
-    for (int i = 0; i < 30; ++i)
-        longName += "\xC3\xA9x";  // "éx"
+    for (int i = 0; i < 30; ++i) longName += "\xC3\xA9x";  // "éx"
     text = "name=" + longName + "; kind=pattern\n" + text;
     VirtualDeviceFile file(text);
     orvexEnumerateSources();
@@ -183,8 +181,7 @@ TEST_F(DevicesTest, TenSlotsAndNamesOfAtMost49Characters)
 
     orvexFreeSources();
     EXPECT_EQ(orvexGetSourceCount(), 0);
-    for (int i = 0; i < kMaxSources; ++i)
-        EXPECT_EQ(orvexGetSourceName(i), nullptr);
+    for (int i = 0; i < kMaxSources; ++i) EXPECT_EQ(orvexGetSourceName(i), nullptr);
 }
 
 TEST_F(DevicesTest, RepeatedEnumerationDoesNotAddUp)

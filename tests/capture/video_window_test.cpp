@@ -17,7 +17,7 @@ namespace {
 
 // Stop and Run counted, and passed on to a pipeline when there is one.
 class Control final : public IMediaControl {
-  public:
+public:
     explicit Control(RendererPipeline* pipeline = nullptr) : pipeline_(pipeline) {}
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
@@ -39,13 +39,13 @@ class Control final : public IMediaControl {
 
     int runs = 0, stops = 0;
 
-  private:
+private:
     RendererPipeline* pipeline_;
 };
 
 // A video window whose full-screen calls answer what the test says.
 class FakeWindow final : public IVideoWindow {
-  public:
+public:
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
     ULONG AddRef() override { return 1; }
     ULONG Release() override { return 1; }
@@ -75,7 +75,7 @@ class FakeWindow final : public IVideoWindow {
 };
 
 class VideoWindow : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         if (!gtk_init_check(nullptr, nullptr))

@@ -51,8 +51,14 @@ std::size_t Record(char tag, unsigned char* frame)
     return g_calls.records.size();
 }
 
-void CallbackA(unsigned char* frame) { Record('A', frame); }
-void CallbackB(unsigned char* frame) { Record('B', frame); }
+void CallbackA(unsigned char* frame)
+{
+    Record('A', frame);
+}
+void CallbackB(unsigned char* frame)
+{
+    Record('B', frame);
+}
 // Hands over to CallbackB from inside its own call.
 void SelfReplacing(unsigned char* frame)
 {
@@ -133,8 +139,7 @@ public:
     {
         std::vector<SinkFrame> frames;
         SinkFrame f;
-        while (int(frames.size()) < limit && Pull(&f, keepBytes))
-            frames.push_back(f);
+        while (int(frames.size()) < limit && Pull(&f, keepBytes)) frames.push_back(f);
         return frames;
     }
 
@@ -216,7 +221,8 @@ TEST_F(FrameTapPipeline, TapNegotiatesBgrBehindAConverter)
 {
     GstElement* pipeline = gst_parse_launch(
         "videotestsrc num-buffers=2 ! video/x-raw,format=I420,width=385,height=289 ! "
-        "videoconvert name=convert fakesink name=sink", nullptr);
+        "videoconvert name=convert fakesink name=sink",
+        nullptr);
     ASSERT_NE(pipeline, nullptr);
     GstElement* convert = gst_bin_get_by_name(GST_BIN(pipeline), "convert");
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "sink");
@@ -268,8 +274,7 @@ TEST_F(FrameTapPipeline, NullCallbackStopsCalls)
     ASSERT_EQ(frames.size(), std::size_t(kFrames));
     EXPECT_EQ(Records().size(), callsAtSwitch);
     std::size_t marked = 0;
-    for (const SinkFrame& f : frames)
-        marked += f.marked;
+    for (const SinkFrame& f : frames) marked += f.marked;
     EXPECT_EQ(marked, callsAtSwitch);
     EXPECT_LT(callsAtSwitch, std::size_t(kFrames));
 }
@@ -305,8 +310,7 @@ TEST_F(FrameTapPipeline, CallbackMaySetTheCallbackOfItsOwnFilter)
     ASSERT_EQ(frames.size(), std::size_t(kFrames));  // no deadlock
     std::vector<CallRecord> calls = Records();
     ASSERT_EQ(calls.size(), std::size_t(kFrames));
-    for (int i = 0; i < kFrames; ++i)
-        EXPECT_EQ(calls[i].tag, i < 5 ? 'S' : 'B') << i;
+    for (int i = 0; i < kFrames; ++i) EXPECT_EQ(calls[i].tag, i < 5 ? 'S' : 'B') << i;
 }
 
 TEST_F(FrameTapPipeline, FilterReleasedWhileStreamingLetsFramesPass)
@@ -332,18 +336,18 @@ TEST_F(FrameTapPipeline, OtherFormatsAreRefusedAtNegotiation)
         bool accepted;
     };
     const Case cases[] = {
-        {"BGR", true},   {"RGB", false},  {"BGRx", false}, {"BGRA", false}, {"RGB16", false},
+        {"BGR", true},    {"RGB", false},  {"BGRx", false}, {"BGRA", false}, {"RGB16", false},
         {"RGB15", false}, {"YUY2", false}, {"I420", false}, {"NV12", false}, {"GRAY8", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.format);
         ReleaseFilter();
-        ASSERT_EQ(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IBaseFilter, reinterpret_cast<void**>(&filter_)),
+        ASSERT_EQ(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                   reinterpret_cast<void**>(&filter_)),
                   S_OK);
         std::string caps = std::string("video/x-raw,format=") + c.format + ",width=385,height=289";
-        std::string description = "videotestsrc num-buffers=2 ! " + caps + " ! queue name=q " +
-                                  "fakesink name=sink";
+        std::string description =
+            "videotestsrc num-buffers=2 ! " + caps + " ! queue name=q " + "fakesink name=sink";
         GstElement* pipeline = gst_parse_launch(description.c_str(), nullptr);
         ASSERT_NE(pipeline, nullptr);
         GstElement* q = gst_bin_get_by_name(GST_BIN(pipeline), "q");
@@ -392,7 +396,7 @@ TEST_F(FrameTapPipeline, FilterStatesAreItsElementsStates)
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(gst_element_state_get_name(s.element));
-        EXPECT_EQ(s.filter == State_Running   ? filter_->Run(0)
+        EXPECT_EQ(s.filter == State_Running  ? filter_->Run(0)
                   : s.filter == State_Paused ? filter_->Pause()
                                              : filter_->Stop(),
                   S_OK);

@@ -17,8 +17,8 @@ protected:
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
         std::string module = registry_.CopyModule(PROXY_MODULE, "OrvexProxy.ax");
         ASSERT_EQ(CallRegistration(module, true), S_OK);
-        ASSERT_EQ(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IOrvexProxy, reinterpret_cast<void**>(&proxy_)),
+        ASSERT_EQ(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IOrvexProxy,
+                                   reinterpret_cast<void**>(&proxy_)),
                   S_OK);
         ASSERT_EQ(proxy_->QueryInterface(IID_IBaseFilter, reinterpret_cast<void**>(&filter_)),
                   S_OK);

@@ -54,9 +54,9 @@ protected:
     {
         IClassFactory* factory = Factory();
         IOrvexProxy* proxy = nullptr;
-        EXPECT_EQ(factory->CreateInstance(nullptr, IID_IOrvexProxy,
-                                          reinterpret_cast<void**>(&proxy)),
-                  S_OK);
+        EXPECT_EQ(
+            factory->CreateInstance(nullptr, IID_IOrvexProxy, reinterpret_cast<void**>(&proxy)),
+            S_OK);
         factory->Release();
         return proxy;
     }
@@ -160,7 +160,8 @@ TEST_P(ProxyModule, RegistrationFailureIsReturned)
 
 TEST_P(ProxyModule, ClassObjectAnswers)
 {
-    constexpr CLSID other{0x4387FA20, 0x9A5D, 0x4981, {0xA3, 0xFE, 0x4F, 0xE9, 0xA0, 0xC6, 0xE6, 0x04}};
+    constexpr CLSID other{
+        0x4387FA20, 0x9A5D, 0x4981, {0xA3, 0xFE, 0x4F, 0xE9, 0xA0, 0xC6, 0xE6, 0x04}};
     void* p = nullptr;
     EXPECT_EQ(getClassObject_(other, IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(getClassObject_(CLSID_OrvexProxy, IID_IOrvexProxy, &p), E_NOINTERFACE);
@@ -168,7 +169,8 @@ TEST_P(ProxyModule, ClassObjectAnswers)
     EXPECT_EQ(p, nullptr);
     for (const IID* iid : {&IID_IUnknown, &IID_IClassFactory}) {
         IUnknown* unknown = nullptr;
-        ASSERT_EQ(getClassObject_(CLSID_OrvexProxy, *iid, reinterpret_cast<void**>(&unknown)), S_OK);
+        ASSERT_EQ(getClassObject_(CLSID_OrvexProxy, *iid, reinterpret_cast<void**>(&unknown)),
+                  S_OK);
         unknown->Release();
     }
 }
@@ -248,7 +250,8 @@ TEST_P(ProxyModule, AggregationOnlyForItsIUnknown)
     EXPECT_EQ(factory->CreateInstance(&outer, IID_IOrvexProxy, &p), E_NOINTERFACE);
     EXPECT_EQ(p, nullptr);
     IUnknown* inner = nullptr;
-    ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)), S_OK);
+    ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, reinterpret_cast<void**>(&inner)),
+              S_OK);
     EXPECT_EQ(inner->Release(), 0u);
     factory->Release();
 }
@@ -263,8 +266,8 @@ TEST_P(ProxyModule, GetMediaTypeIsUnexpectedAndTrapsInDebug)
     testing::internal::CaptureStderr();
     EXPECT_EQ(base->GetMediaType(0, &mt), E_UNEXPECTED);
     std::string said = testing::internal::GetCapturedStderr();
-    bool trapped = said.find("CTransInPlaceFilter::GetMediaType should never be called") !=
-                   std::string::npos;
+    bool trapped =
+        said.find("CTransInPlaceFilter::GetMediaType should never be called") != std::string::npos;
     EXPECT_EQ(trapped, GetParam().debug) << said;
     EXPECT_EQ(base->CheckTransform(&mt, &mt), S_OK);
     EXPECT_EQ(base->GetSetupData(), nullptr);
@@ -276,8 +279,7 @@ TEST_P(ProxyModule, DebugModuleListsItsObjectsByName)
 {
     auto count = [] {
         int n = 0;
-        for (const std::string& name : DbgObjectNames())
-            n += name == "OrvexProxy";
+        for (const std::string& name : DbgObjectNames()) n += name == "OrvexProxy";
         return n;
     };
     int before = count();

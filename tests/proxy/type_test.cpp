@@ -104,11 +104,11 @@ TEST(CapsMediaType, EachRawFormatHasItsOwnSubtypeAndBits)
         WORD bits;
     };
     const Case cases[] = {
-        {"BGR", MEDIASUBTYPE_RGB24, 24},  {"BGRx", MEDIASUBTYPE_RGB32, 32},
-        {"BGRA", MEDIASUBTYPE_RGB32, 32}, {"RGB16", MEDIASUBTYPE_RGB565, 16},
+        {"BGR", MEDIASUBTYPE_RGB24, 24},    {"BGRx", MEDIASUBTYPE_RGB32, 32},
+        {"BGRA", MEDIASUBTYPE_RGB32, 32},   {"RGB16", MEDIASUBTYPE_RGB565, 16},
         {"RGB15", MEDIASUBTYPE_RGB555, 16}, {"YUY2", MEDIASUBTYPE_YUY2, 16},
-        {"UYVY", MEDIASUBTYPE_UYVY, 16},  {"I420", MEDIASUBTYPE_I420, 12},
-        {"YV12", MEDIASUBTYPE_YV12, 12},  {"NV12", MEDIASUBTYPE_NV12, 12},
+        {"UYVY", MEDIASUBTYPE_UYVY, 16},    {"I420", MEDIASUBTYPE_I420, 12},
+        {"YV12", MEDIASUBTYPE_YV12, 12},    {"NV12", MEDIASUBTYPE_NV12, 12},
     };
     for (const Case& c : cases) {
         std::string caps = std::string("video/x-raw, format=") + c.format + ", width=64, height=48";

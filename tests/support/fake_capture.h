@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "sources.h"
 #include "shell/capture_calls.h"
+#include "sources.h"
 
 struct FakeCapture {
     static inline int fullScreen = 0;

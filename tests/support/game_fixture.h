@@ -29,7 +29,8 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvex-test-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
@@ -70,7 +71,8 @@ private:
 class TestFrame {
 public:
     TestFrame(int width, int height, cv::Scalar background = cv::Scalar(100, 100, 100))
-        : step_((3 * width + 3) & ~3), bytes_(static_cast<std::size_t>(step_) * height, 0xEE),
+        : step_((3 * width + 3) & ~3),
+          bytes_(static_cast<std::size_t>(step_) * height, 0xEE),
           image_(height, width, CV_8UC3, bytes_.data(), step_)
     {
         image_.setTo(background);

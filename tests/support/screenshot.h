@@ -40,7 +40,8 @@ inline void SaveScreenAreaShot(int x, int y, int width, int height, const char* 
         }
         g_usleep(10000);
     }
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
     if (shot) {
         gdk_pixbuf_save(shot, (std::string(dir) + "/" + name).c_str(), "png", nullptr, nullptr);
         g_object_unref(shot);

@@ -16,7 +16,7 @@
 #include "shell/main_window.h"
 
 class ShellTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         if (!gtk_init_check(nullptr, nullptr))

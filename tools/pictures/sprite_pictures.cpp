@@ -31,7 +31,7 @@ namespace {
 // colour or exactly black: no dark fringe. Dark parts stay at grey 40 and
 // above so nothing inside an object reads as a hole.
 class SpriteCanvas {
-  public:
+public:
     SpriteCanvas(int width, int height)
         : size_(width, height),
           colour_(height * kSuper, width * kSuper, CV_8UC3, Scalar(0)),
@@ -145,7 +145,7 @@ class SpriteCanvas {
         return out;
     }
 
-  private:
+private:
     static constexpr int kSuper = 4;
 
     static std::vector<Point2f> Up(const std::vector<Point2f>& pts)

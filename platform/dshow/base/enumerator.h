@@ -19,8 +19,7 @@ public:
     // lives: the object that keeps the items alive.
     CEnumerator(const char* objectName, std::vector<Item> items, HandOut handOut,
                 IUnknown* keep = nullptr)
-        : CUnknown(objectName, nullptr), m_items(std::move(items)), m_handOut(handOut),
-          m_keep(keep)
+        : CUnknown(objectName, nullptr), m_items(std::move(items)), m_handOut(handOut), m_keep(keep)
     {
         if (m_keep)
             m_keep->AddRef();

@@ -58,4 +58,7 @@ HRESULT CGraphFilterBase::QueryFilterInfo(FILTER_INFO* info)
     return S_OK;
 }
 
-HRESULT CGraphFilterBase::EnumPins(IEnumPins** pins) { return m_pins.Enumerate(this, pins); }
+HRESULT CGraphFilterBase::EnumPins(IEnumPins** pins)
+{
+    return m_pins.Enumerate(this, pins);
+}

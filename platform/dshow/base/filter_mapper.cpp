@@ -35,19 +35,19 @@ HRESULT FilterMapperRegister(REFCLSID category, const AMOVIESETUP_FILTER& filter
             key->SetDword("Output", pin.bOutput != 0);
             key->SetDword("ZeroInstances", pin.bZero != 0);
             key->SetDword("Many", pin.bMany != 0);
-            key->SetString("ConnectsToFilter",
-                           GuidToString(pin.clsConnectsToFilter ? *pin.clsConnectsToFilter
-                                                                : CLSID_NULL));
+            key->SetString(
+                "ConnectsToFilter",
+                GuidToString(pin.clsConnectsToFilter ? *pin.clsConnectsToFilter : CLSID_NULL));
             key->SetString("ConnectsToPin", pin.strConnectsToPin ? pin.strConnectsToPin : "");
             if (pin.nMediaTypes > 0 && pin.lpMediaType == nullptr)
                 return E_POINTER;
             for (unsigned t = 0; t < pin.nMediaTypes; ++t) {
                 const AMOVIESETUP_MEDIATYPE& type = pin.lpMediaType[t];
                 RegKey* typeKey = key->Create("Types\\" + std::to_string(t));
-                typeKey->SetString("MajorType",
-                                   GuidToString(type.clsMajorType ? *type.clsMajorType : GUID_NULL));
-                typeKey->SetString("SubType",
-                                   GuidToString(type.clsMinorType ? *type.clsMinorType : GUID_NULL));
+                typeKey->SetString(
+                    "MajorType", GuidToString(type.clsMajorType ? *type.clsMajorType : GUID_NULL));
+                typeKey->SetString(
+                    "SubType", GuidToString(type.clsMinorType ? *type.clsMinorType : GUID_NULL));
             }
         }
         return S_OK;

@@ -94,7 +94,10 @@ GstStaticPadTemplate g_srcTemplate =
 
 gpointer g_parentClass = nullptr;
 
-FilterLink* LinkOf(GstBaseTransform* trans) { return reinterpret_cast<OrvexInPlace*>(trans)->link; }
+FilterLink* LinkOf(GstBaseTransform* trans)
+{
+    return reinterpret_cast<OrvexInPlace*>(trans)->link;
+}
 
 // Whether the filter accepts the (possibly unfixed) structure.
 bool Accepts(CTransInPlaceFilter* filter, const GstStructure* s)
@@ -108,8 +111,8 @@ void AppendIfAccepted(CTransInPlaceFilter* filter, GstCaps* out, GstStructure* s
                       const GstCapsFeatures* features)
 {
     if (Accepts(filter, s))
-        gst_caps_append_structure_full(out, s, features ? gst_caps_features_copy(features)
-                                                        : nullptr);
+        gst_caps_append_structure_full(out, s,
+                                       features ? gst_caps_features_copy(features) : nullptr);
     else
         gst_structure_free(s);
 }
@@ -299,8 +302,7 @@ GType OrvexInPlaceGetType()
 }
 
 CTransInPlaceFilter::CTransInPlaceFilter(const char* name, LPUNKNOWN outer, REFCLSID clsid,
-                                         HRESULT* phr, bool modifiesData,
-                                         ComModuleState& module)
+                                         HRESULT* phr, bool modifiesData, ComModuleState& module)
     : CGraphFilterBase(name, clsid, outer, module),
       m_pLink(nullptr),
       m_pElement(nullptr),
@@ -337,7 +339,10 @@ void CTransInPlaceFilter::DetachElement()
     }
 }
 
-void CTransInPlaceFilter::OnFinalRelease() { DetachElement(); }
+void CTransInPlaceFilter::OnFinalRelease()
+{
+    DetachElement();
+}
 
 CTransInPlaceFilter::~CTransInPlaceFilter()
 {
@@ -388,7 +393,10 @@ HRESULT CTransInPlaceFilter::JoinFilterGraph(IFilterGraph* graph, const char* na
     return S_OK;
 }
 
-void* CTransInPlaceFilter::GetElement() { return m_pElement; }
+void* CTransInPlaceFilter::GetElement()
+{
+    return m_pElement;
+}
 
 HRESULT CTransInPlaceFilter::Register()
 {
@@ -407,7 +415,10 @@ HRESULT CTransInPlaceFilter::Unregister()
     return hr == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ? S_OK : hr;
 }
 
-HRESULT CTransInPlaceFilter::CheckTransform(const CMediaType*, const CMediaType*) { return S_OK; }
+HRESULT CTransInPlaceFilter::CheckTransform(const CMediaType*, const CMediaType*)
+{
+    return S_OK;
+}
 
 HRESULT CTransInPlaceFilter::GetMediaType(int, CMediaType*)
 {
@@ -416,4 +427,7 @@ HRESULT CTransInPlaceFilter::GetMediaType(int, CMediaType*)
     return E_UNEXPECTED;
 }
 
-const AMOVIESETUP_FILTER* CTransInPlaceFilter::GetSetupData() { return nullptr; }
+const AMOVIESETUP_FILTER* CTransInPlaceFilter::GetSetupData()
+{
+    return nullptr;
+}

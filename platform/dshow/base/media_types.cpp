@@ -9,7 +9,10 @@
 #include "dshow/base/gst_support.h"
 #include "dshow/base/media_types.h"
 
-CMediaType::CMediaType() : AM_MEDIA_TYPE{} { bFixedSizeSamples = 1; }
+CMediaType::CMediaType() : AM_MEDIA_TYPE{}
+{
+    bFixedSizeSamples = 1;
+}
 
 CMediaType::CMediaType(const CMediaType& other) : AM_MEDIA_TYPE(other)
 {
@@ -64,7 +67,10 @@ void CMediaType::ResetFormatBuffer()
 }
 
 // Every media type handed out is a CMediaType (IAMStreamConfig::GetFormat).
-void DeleteMediaType(AM_MEDIA_TYPE* mt) { delete static_cast<CMediaType*>(mt); }
+void DeleteMediaType(AM_MEDIA_TYPE* mt)
+{
+    delete static_cast<CMediaType*>(mt);
+}
 
 namespace {
 
@@ -76,8 +82,7 @@ GUID SubtypeForName(const char* name)
     if (std::strlen(name) == 4)
         return FourCCGuid(MakeFourCC(name[0], name[1], name[2], name[3]));
     std::uint32_t hash = 2166136261u;
-    for (const char* p = name; *p; ++p)
-        hash = (hash ^ static_cast<std::uint8_t>(*p)) * 16777619u;
+    for (const char* p = name; *p; ++p) hash = (hash ^ static_cast<std::uint8_t>(*p)) * 16777619u;
     return {hash, 0x4F52, 0x5658, {0x9E, 0x1D, 0x52, 0x41, 0x57, 0x56, 0x49, 0x44}};
 }
 
@@ -90,8 +95,8 @@ int BitsPerPixel(const GstVideoFormatInfo* info)
         return GST_VIDEO_FORMAT_INFO_PSTRIDE(info, 0) * 8;
     int bits = 0;
     for (unsigned c = 0; c < GST_VIDEO_FORMAT_INFO_N_COMPONENTS(info); ++c)
-        bits += GST_VIDEO_FORMAT_INFO_DEPTH(info, c) >> (GST_VIDEO_FORMAT_INFO_W_SUB(info, c) +
-                                                         GST_VIDEO_FORMAT_INFO_H_SUB(info, c));
+        bits += GST_VIDEO_FORMAT_INFO_DEPTH(info, c) >>
+                (GST_VIDEO_FORMAT_INFO_W_SUB(info, c) + GST_VIDEO_FORMAT_INFO_H_SUB(info, c));
     return bits;
 }
 
@@ -141,15 +146,23 @@ void MediaTypeFromStructure(const GstStructure* s, CMediaType* mt)
         GUID subtype;
         DWORD compression = BI_RGB;
         switch (format) {
-        case GST_VIDEO_FORMAT_BGR: subtype = MEDIASUBTYPE_RGB24; break;
-        case GST_VIDEO_FORMAT_BGRx:
-        case GST_VIDEO_FORMAT_BGRA: subtype = MEDIASUBTYPE_RGB32; break;
-        case GST_VIDEO_FORMAT_RGB16: subtype = MEDIASUBTYPE_RGB565; break;
-        case GST_VIDEO_FORMAT_RGB15: subtype = MEDIASUBTYPE_RGB555; break;
-        default:
-            subtype = SubtypeForName(formatName);
-            compression = subtype.Data1;
-            break;
+            case GST_VIDEO_FORMAT_BGR:
+                subtype = MEDIASUBTYPE_RGB24;
+                break;
+            case GST_VIDEO_FORMAT_BGRx:
+            case GST_VIDEO_FORMAT_BGRA:
+                subtype = MEDIASUBTYPE_RGB32;
+                break;
+            case GST_VIDEO_FORMAT_RGB16:
+                subtype = MEDIASUBTYPE_RGB565;
+                break;
+            case GST_VIDEO_FORMAT_RGB15:
+                subtype = MEDIASUBTYPE_RGB555;
+                break;
+            default:
+                subtype = SubtypeForName(formatName);
+                compression = subtype.Data1;
+                break;
         }
         mt->SetSubtype(&subtype);
         FillVideoInfo(s, BitsPerPixel(info), compression, mt);

@@ -90,8 +90,14 @@ void RunInitRoutines(BOOL loading)
             g_Templates[i].m_lpfnInit(loading, g_Templates[i].m_ClsID);
 }
 
-__attribute__((constructor)) void ModuleLoaded() { RunInitRoutines(TRUE); }
-__attribute__((destructor)) void ModuleUnloaded() { RunInitRoutines(FALSE); }
+__attribute__((constructor)) void ModuleLoaded()
+{
+    RunInitRoutines(TRUE);
+}
+__attribute__((destructor)) void ModuleUnloaded()
+{
+    RunInitRoutines(FALSE);
+}
 
 // The module's own file, resolved to an absolute path without links.
 HRESULT ModulePath(std::string* path)
@@ -127,8 +133,7 @@ HRESULT RegisterClassKeys(const std::string& modulePath)
 HRESULT UnregisterClassKeys()
 {
     return RegistryUpdate([&](RegKey& root) -> HRESULT {
-        for (int i = 0; i < g_cTemplates; ++i)
-            root.Delete(ClassKeyPath(*g_Templates[i].m_ClsID));
+        for (int i = 0; i < g_cTemplates; ++i) root.Delete(ClassKeyPath(*g_Templates[i].m_ClsID));
         return S_OK;
     });
 }

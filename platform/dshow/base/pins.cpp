@@ -11,8 +11,8 @@
 namespace {
 
 // {5C0B7C7E-2E63-4C55-8B7B-0E0F5D6B1A92}: the pin object itself, for the graph.
-constexpr IID IID_CGraphPin{0x5C0B7C7E, 0x2E63, 0x4C55,
-                            {0x8B, 0x7B, 0x0E, 0x0F, 0x5D, 0x6B, 0x1A, 0x92}};
+constexpr IID IID_CGraphPin{
+    0x5C0B7C7E, 0x2E63, 0x4C55, {0x8B, 0x7B, 0x0E, 0x0F, 0x5D, 0x6B, 0x1A, 0x92}};
 
 void CopyName(char (&to)[128], const std::string& from)
 {
@@ -33,13 +33,16 @@ IPin* HandOutPin(IPin* const& pin)
 
 // ---- CGraphPin ----------------------------------------------------------------
 
-CGraphPin::CGraphPin(IBaseFilter* filter, const char* name, PIN_DIRECTION dir,
-                     const GUID& category, const char* pad)
+CGraphPin::CGraphPin(IBaseFilter* filter, const char* name, PIN_DIRECTION dir, const GUID& category,
+                     const char* pad)
     : m_pFilter(filter), m_name(name), m_dir(dir), m_category(category), m_pad(pad)
 {
 }
 
-CGraphPin::~CGraphPin() { SetConnected(nullptr); }
+CGraphPin::~CGraphPin()
+{
+    SetConnected(nullptr);
+}
 
 HRESULT CGraphPin::QueryInterface(REFIID riid, void** ppv)
 {
@@ -58,8 +61,14 @@ HRESULT CGraphPin::QueryInterface(REFIID riid, void** ppv)
     return E_NOINTERFACE;
 }
 
-ULONG CGraphPin::AddRef() { return m_pFilter->AddRef(); }
-ULONG CGraphPin::Release() { return m_pFilter->Release(); }
+ULONG CGraphPin::AddRef()
+{
+    return m_pFilter->AddRef();
+}
+ULONG CGraphPin::Release()
+{
+    return m_pFilter->Release();
+}
 
 HRESULT CGraphPin::ConnectedTo(IPin** pin)
 {
@@ -155,10 +164,13 @@ CGraphPin* CGraphPin::FromPin(IPin* pin)
 
 // ---- CPinList ------------------------------------------------------------------
 
-CPinList::~CPinList() { DisconnectAll(); }
+CPinList::~CPinList()
+{
+    DisconnectAll();
+}
 
-CGraphPin* CPinList::Add(IBaseFilter* filter, const char* name, PIN_DIRECTION dir,
-                         const char* pad, const GUID& category)
+CGraphPin* CPinList::Add(IBaseFilter* filter, const char* name, PIN_DIRECTION dir, const char* pad,
+                         const GUID& category)
 {
     m_pins.push_back(std::make_unique<CGraphPin>(filter, name, dir, category, pad));
     return m_pins.back().get();
@@ -169,14 +181,12 @@ HRESULT CPinList::Enumerate(IBaseFilter* filter, IEnumPins** out) const
     if (out == nullptr)
         return E_POINTER;
     std::vector<IPin*> pins;
-    for (const auto& p : m_pins)
-        pins.push_back(p.get());
+    for (const auto& p : m_pins) pins.push_back(p.get());
     return HandOutNewObject(new CEnumPins("Pin enumerator", std::move(pins), HandOutPin, filter),
                             IID_IEnumPins, reinterpret_cast<void**>(out));
 }
 
 void CPinList::DisconnectAll()
 {
-    for (const auto& p : m_pins)
-        p->SetConnected(nullptr);
+    for (const auto& p : m_pins) p->SetConnected(nullptr);
 }

@@ -13,9 +13,12 @@ FILTER_STATE FilterStateOf(GstState state)
 GstState GstStateOf(FILTER_STATE state)
 {
     switch (state) {
-        case State_Running: return GST_STATE_PLAYING;
-        case State_Paused: return GST_STATE_PAUSED;
-        case State_Stopped: break;
+        case State_Running:
+            return GST_STATE_PLAYING;
+        case State_Paused:
+            return GST_STATE_PAUSED;
+        case State_Stopped:
+            break;
     }
     return GST_STATE_READY;
 }

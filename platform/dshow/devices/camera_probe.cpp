@@ -138,8 +138,8 @@ bool DeviceEntry::Accepts(int width, int height) const
     if (device == nullptr)
         return virt.Accepts(width, height);
     for (const char* media : {"video/x-raw", "image/jpeg"}) {
-        GstCaps* want = gst_caps_new_simple(media, "width", G_TYPE_INT, width, "height",
-                                            G_TYPE_INT, height, nullptr);
+        GstCaps* want = gst_caps_new_simple(media, "width", G_TYPE_INT, width, "height", G_TYPE_INT,
+                                            height, nullptr);
         const bool ok = gst_caps_can_intersect(want, caps);
         gst_caps_unref(want);
         if (ok)
@@ -223,4 +223,3 @@ void WatchVideoDeviceArrivals(HWND window, UINT message)
         g_arrivals = {};
     }
 }
-

@@ -25,15 +25,17 @@ struct OrvexDemoSrcClass {
 
 GstPushSrcClass* g_parentClass = nullptr;
 
-OrvexDemoSrc* Self(gpointer p) { return reinterpret_cast<OrvexDemoSrc*>(p); }
+OrvexDemoSrc* Self(gpointer p)
+{
+    return reinterpret_cast<OrvexDemoSrc*>(p);
+}
 
 GstCaps* DemoCaps(OrvexDemoSrc* self)
 {
     return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT,
-                               self->camera->Width(), "height", G_TYPE_INT,
-                               self->camera->Height(), "framerate", GST_TYPE_FRACTION,
-                               DemoCamera::kFps, 1, "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1,
-                               nullptr);
+                               self->camera->Width(), "height", G_TYPE_INT, self->camera->Height(),
+                               "framerate", GST_TYPE_FRACTION, DemoCamera::kFps, 1,
+                               "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
 }
 
 GstCaps* GetCaps(GstBaseSrc* src, GstCaps* filter)

@@ -18,8 +18,7 @@ GstCaps* RawCaps(int width, int height)
 GstElement* Chain(std::initializer_list<GstElement*> elements)
 {
     bool all = true;
-    for (GstElement* e : elements)
-        all = all && e != nullptr;
+    for (GstElement* e : elements) all = all && e != nullptr;
     if (!all) {
         for (GstElement* e : elements)
             if (e)
@@ -48,9 +47,9 @@ void LinkDecoded(GstElement*, GstPad* pad, gpointer convert)
         GstCaps* caps = gst_pad_get_current_caps(pad);
         if (caps == nullptr)
             caps = gst_pad_query_caps(pad, nullptr);
-        const bool video = caps && gst_caps_get_size(caps) > 0 &&
-                           g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)),
-                                            "video/");
+        const bool video =
+            caps && gst_caps_get_size(caps) > 0 &&
+            g_str_has_prefix(gst_structure_get_name(gst_caps_get_structure(caps, 0)), "video/");
         if (caps)
             gst_caps_unref(caps);
         if (video)

@@ -75,9 +75,9 @@ private:
             gst_object_unref(gst_object_ref_sink(bin));
             return nullptr;
         }
-        GstCaps* caps = gst_caps_new_simple(mjpeg ? "image/jpeg" : "video/x-raw", "width",
-                                            G_TYPE_INT, size.width, "height", G_TYPE_INT,
-                                            size.height, nullptr);
+        GstCaps* caps =
+            gst_caps_new_simple(mjpeg ? "image/jpeg" : "video/x-raw", "width", G_TYPE_INT,
+                                size.width, "height", G_TYPE_INT, size.height, nullptr);
         g_object_set(filter, "caps", caps, nullptr);
         gst_caps_unref(caps);
         gst_bin_add_many(GST_BIN(bin), src, filter, nullptr);

@@ -33,8 +33,7 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
         size = {vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
     }
-    const bool subtypeOk =
-        !m_entry->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
+    const bool subtypeOk = !m_entry->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
     const bool ok = videoInfo && subtypeOk && m_entry->Accepts(size.width, size.height);
     m_attempts.push_back({size, ok});
     if (!videoInfo)
@@ -53,7 +52,7 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
     auto* mt = new CMediaType;
     mt->SetType(&MEDIATYPE_Video);
     const bool mjpeg = CompressedLocked();
-    mt->SetSubtype(mjpeg                        ? &MEDIASUBTYPE_MJPG
+    mt->SetSubtype(mjpeg                   ? &MEDIASUBTYPE_MJPG
                    : m_entry->DeliversDV() ? &MEDIASUBTYPE_dvsd
                                            : &MEDIASUBTYPE_RGB24);
     if (m_entry->VideoInfo()) {
@@ -64,8 +63,7 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
         vih.bmiHeader.biHeight = m_size.height;
         vih.bmiHeader.biPlanes = 1;
         vih.bmiHeader.biBitCount = 24;
-        vih.bmiHeader.biCompression =
-            mjpeg ? MakeFourCC('M', 'J', 'P', 'G') : BI_RGB;
+        vih.bmiHeader.biCompression = mjpeg ? MakeFourCC('M', 'J', 'P', 'G') : BI_RGB;
         vih.bmiHeader.biSizeImage =
             static_cast<DWORD>(((m_size.width * 3 + 3) & ~3) * m_size.height);
         mt->SetFormatType(&FORMAT_VideoInfo);

@@ -12,9 +12,9 @@
 
 namespace {
 
-constexpr const char* kPatterns[] = {"smpte", "smpte75", "snow",  "black",      "white",
-                                     "red",   "green",   "blue",  "checkers-1", "checkers-8",
-                                     "ball",  "bar"};
+constexpr const char* kPatterns[] = {"smpte",      "smpte75",    "snow",  "black",
+                                     "white",      "red",        "green", "blue",
+                                     "checkers-1", "checkers-8", "ball",  "bar"};
 constexpr std::size_t kMaxNameBytes = 255;
 constexpr std::size_t kMaxSizes = 64;
 constexpr std::size_t kMaxCrossbarInputs = 16;
@@ -23,10 +23,8 @@ constexpr std::size_t kMaxFileBytes = 1 << 20;
 std::string_view Trim(std::string_view s)
 {
     const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && space(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && space(s.back()))
-        s.remove_suffix(1);
+    while (!s.empty() && space(s.front())) s.remove_prefix(1);
+    while (!s.empty() && space(s.back())) s.remove_suffix(1);
     return s;
 }
 
@@ -143,8 +141,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         bool ok = true;
         if (key == "name") {
             ok = !value.empty() && value.size() <= kMaxNameBytes && ValidUtf8(value);
-            for (char c : value)
-                ok = ok && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+            for (char c : value) ok = ok && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
             d.name = value;
             haveName = true;
             if (!ok)
@@ -166,8 +163,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         } else if (key == "pattern") {
             pattern = value;
             ok = false;
-            for (const char* p : kPatterns)
-                ok = ok || value == p;
+            for (const char* p : kPatterns) ok = ok || value == p;
             if (!ok)
                 return fail("unknown pattern \"" + pattern + "\"");
         } else if (key == "file" || key == "script") {

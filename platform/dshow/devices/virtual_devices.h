@@ -20,7 +20,7 @@ struct FrameSize {
 struct COM_API VirtualDevice {
     std::string name;
     VirtualKind kind = VirtualKind::Pattern;
-    std::vector<FrameSize> sizes;  // empty: every size from 1 x 1 to 4096 x 4096
+    std::vector<FrameSize> sizes;   // empty: every size from 1 x 1 to 4096 x 4096
     std::string pattern = "smpte";  // kind pattern
     std::string path;               // kind file: the video; kind demo: the script (may be empty)
     std::vector<std::string> crossbarInputs;  // empty: no crossbar

@@ -21,16 +21,14 @@ std::vector<IPin*> PinsOf(IBaseFilter* filter)
     if (FAILED(filter->EnumPins(&e)))
         return pins;
     IPin* pin = nullptr;
-    while (e->Next(1, &pin, nullptr) == S_OK)
-        pins.push_back(pin);
+    while (e->Next(1, &pin, nullptr) == S_OK) pins.push_back(pin);
     e->Release();
     return pins;
 }
 
 void ReleaseAll(std::vector<IPin*>& pins)
 {
-    for (IPin* p : pins)
-        p->Release();
+    for (IPin* p : pins) p->Release();
     pins.clear();
 }
 
@@ -324,8 +322,7 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
     }
     if (FAILED(hr) && intermediate) {
         std::vector<IPin*> pins = PinsOf(intermediate);
-        for (IPin* p : pins)
-            m_pGraph->Disconnect(p);
+        for (IPin* p : pins) m_pGraph->Disconnect(p);
         ReleaseAll(pins);
     }
     return FAILED(hr) ? E_FAIL : S_OK;

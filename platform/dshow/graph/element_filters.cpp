@@ -90,10 +90,14 @@ private:
     static int Divisor(int display)
     {
         switch (display) {
-            case DVRESOLUTION_FULL: return 1;
-            case DVRESOLUTION_HALF: return 2;
-            case DVRESOLUTION_QUARTER: return 4;
-            case DVRESOLUTION_DC: return 8;
+            case DVRESOLUTION_FULL:
+                return 1;
+            case DVRESOLUTION_HALF:
+                return 2;
+            case DVRESOLUTION_QUARTER:
+                return 4;
+            case DVRESOLUTION_DC:
+                return 8;
         }
         return 0;
     }
@@ -111,9 +115,9 @@ private:
         if (gst_structure_get_int(s, "width", &width) &&
             gst_structure_get_int(s, "height", &height)) {
             const int d = Divisor(decoder->m_display.load());
-            GstCaps* out = gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT,
-                                               std::max(1, width / d), "height", G_TYPE_INT,
-                                               std::max(1, height / d), nullptr);
+            GstCaps* out =
+                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, std::max(1, width / d),
+                                    "height", G_TYPE_INT, std::max(1, height / d), nullptr);
             GstElement* size = gst_bin_get_by_name(GST_BIN(decoder->Element()), "size");
             g_object_set(size, "caps", out, nullptr);
             gst_object_unref(size);
@@ -144,7 +148,8 @@ HRESULT CreateOverlayMixer(REFIID riid, void** ppv)
     return HandOutNewObject(NewOverlayMixer(), riid, ppv);
 }
 
-const bool g_mixerRegistered = (CoRegisterBuiltinClass(CLSID_OverlayMixer, CreateOverlayMixer), true);
+const bool g_mixerRegistered =
+    (CoRegisterBuiltinClass(CLSID_OverlayMixer, CreateOverlayMixer), true);
 
 }  // namespace
 
@@ -166,18 +171,16 @@ IBaseFilter* MakeFrameConverter(int width, int height)
         size = ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
     return AsFilter(new CElementFilter(
         "Frame converter", CLSID_FrameConverter,
-        "videoconvert ! videoscale ! video/x-raw,format=BGR" + size +
-            " ! orvexflip"));
+        "videoconvert ! videoscale ! video/x-raw,format=BGR" + size + " ! orvexflip"));
 }
 
 IBaseFilter* MakeDisplayConverter()
 {
-    return AsFilter(new CElementFilter("Display converter", CLSID_FrameConverter,
-                                       "orvexflip"));
+    return AsFilter(new CElementFilter("Display converter", CLSID_FrameConverter, "orvexflip"));
 }
 
 IBaseFilter* MakeColourConverter()
 {
-    return AsFilter(new CElementFilter("Colour space converter", CLSID_FrameConverter,
-                                       "videoconvert"));
+    return AsFilter(
+        new CElementFilter("Colour space converter", CLSID_FrameConverter, "videoconvert"));
 }

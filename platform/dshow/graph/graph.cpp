@@ -54,7 +54,8 @@ GraphEvent EventFromError(GError* error)
             case GST_RESOURCE_ERROR_BUSY:
                 e.hr = HRESULT_FROM_WIN32(ERROR_BUSY);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     return e;
@@ -252,8 +253,7 @@ CFilterGraph::CFilterGraph() : CUnknown("Filter graph", nullptr)
 void CFilterGraph::OnFinalRelease()
 {
     Stop();
-    while (!m_filters.empty())
-        RemoveFilter(m_filters.back().filter);
+    while (!m_filters.empty()) RemoveFilter(m_filters.back().filter);
 }
 
 CFilterGraph::~CFilterGraph()
@@ -676,7 +676,10 @@ gboolean CFilterGraph::OnWatchdog(gpointer self)
 
 }  // namespace
 
-HRESULT CreateFilterGraph(REFIID riid, void** ppv) { return HandOutNewObject(new CFilterGraph, riid, ppv); }
+HRESULT CreateFilterGraph(REFIID riid, void** ppv)
+{
+    return HandOutNewObject(new CFilterGraph, riid, ppv);
+}
 
 namespace {
 const bool g_graphRegistered = (CoRegisterBuiltinClass(CLSID_FilterGraph, CreateFilterGraph), true);

@@ -55,8 +55,7 @@ void ClassInit(gpointer klass, gpointer)
     gst_element_class_add_static_pad_template(element, &g_sink);
     gst_element_class_add_static_pad_template(element, &g_src);
     gst_element_class_set_static_metadata(element, "Orvex vertical flip", "Filter/Effect/Video",
-                                          "Turns packed RGB frames upside down, in place",
-                                          "Orvex");
+                                          "Turns packed RGB frames upside down, in place", "Orvex");
     GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = FlipInPlace;
 }
 

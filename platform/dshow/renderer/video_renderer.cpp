@@ -29,7 +29,7 @@ std::string RecordPath()
 }
 
 class CVideoRenderer final : public CGraphFilterBase, public IVideoWindow, public IBasicVideo {
-  public:
+public:
     CVideoRenderer()
         : CGraphFilterBase("Video renderer", CLSID_VideoRenderer), m_recordPath(RecordPath())
     {
@@ -151,7 +151,7 @@ class CVideoRenderer final : public CGraphFilterBase, public IVideoWindow, publi
         return S_OK;
     }
 
-  private:
+private:
     void MakeOutput()
     {
         const bool display = !IsHeadless() && gdk_display_get_default() != nullptr;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <sstream>
 
-#include "game_fixture.h"
 #include "common/setup_params.h"
+#include "game_fixture.h"
 
 namespace {
 
@@ -86,8 +86,12 @@ TEST(SetupParamsFile, ShortAndMalformedFilesKeepTheRest)
          "field 3 (Y)"},
         {"- 5", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
         // A byte-order mark is not part of the first number.
-        {"\xEF\xBB\xBF" "21 11 51 11 11 1 1 1 1 1 61 1 1", "21 11 51 11 11 1 1 1 1 1 61 1 1", ""},
-        {"\xEF\xBB" "21", "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
+        {"\xEF\xBB\xBF"
+         "21 11 51 11 11 1 1 1 1 1 61 1 1",
+         "21 11 51 11 11 1 1 1 1 1 61 1 1", ""},
+        {"\xEF\xBB"
+         "21",
+         "1 2 3 4 5 6 7 8 9 10 11 12 13", "field 1 (Button Thresh)"},
         {std::string("7\0 8", 4), "7 2 3 4 5 6 7 8 9 10 11 12 13", "field 2 (Button Sensitivity)"},
     };
     ScratchDirectory dir;

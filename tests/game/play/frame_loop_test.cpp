@@ -4,13 +4,13 @@
 
 #include <thread>
 
-#include "game_fixture.h"
 #include "common/game_clock.h"
+#include "game_fixture.h"
 
 namespace {
 
 class FrameLoop : public GameFixture {
-  protected:
+protected:
     void Player() { Run(RoomWith(Person())); }
     void Nobody() { Run(Room()); }
 };

@@ -8,13 +8,13 @@
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
 
-#include "game_fixture.h"
 #include "common/game_clock.h"
+#include "game_fixture.h"
 
 namespace {
 
 class Golden : public GameFixture {
-  protected:
+protected:
     void SetUp() override
     {
         std::filesystem::create_directory_symlink(ORVEX_ASSET_DIR "/images", "images");

@@ -1,13 +1,13 @@
 // Play: sprites crossing, the hit test, energy and score; compositing.
 #include <gtest/gtest.h>
 
-#include "game_fixture.h"
 #include "common/game_clock.h"
+#include "game_fixture.h"
 
 namespace {
 
 class Play : public GameFixture {
-  protected:
+protected:
     void SetUp() override
     {
         GameFixture::SetUp();

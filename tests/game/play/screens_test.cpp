@@ -27,7 +27,7 @@ void WriteAll(const std::string& path, const std::string& text)
 }
 
 class Screens : public GameFixture {
-  protected:
+protected:
     void SetUp() override
     {
         GameFixture::SetUp();
@@ -201,7 +201,6 @@ TEST_F(Screens, HighScoreFileIsReadInOrderAndNamesAreCut)
     EXPECT_STREQ(game->highScores[0].name, "Alpha");
     EXPECT_STREQ(game->highScores[2].name, "CharlieDelt");  // 11 characters kept
     EXPECT_EQ(game->highScores[4].score, 100);
-
 }
 
 TEST_F(Screens, NameEntryLettersWrapAndTheTenthReplacesTheFirst)
@@ -262,24 +261,51 @@ TEST_F(Screens, HighScoreFilesThatAreNotReadWholeAreKept)
         const char* printed;      // empty: read whole, nothing said
         const char* saved;        // the file after a score of 400 is entered
     } cases[] = {
-        {"whole", "900 A\n500 B\n300 C\n200 D\n100 E\n", {900, 500, 300, 200, 100}, "",
+        {"whole",
+         "900 A\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 500, 300, 200, 100},
+         "",
          "900 A\n500 B\n400 N\n300 C\n200 D\n"},
-        {"byte-order mark", "\xEF\xBB\xBF" "900 A\n500 B\n300 C\n200 D\n100 E\n",
-         {900, 500, 300, 200, 100}, "", "900 A\n500 B\n400 N\n300 C\n200 D\n"},
-        {"unsorted", "100 E\n900 A\n300 C\n500 B\n200 D\n", {100, 900, 300, 500, 200}, "",
+        {"byte-order mark",
+         "\xEF\xBB\xBF"
+         "900 A\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 500, 300, 200, 100},
+         "",
          "900 A\n500 B\n400 N\n300 C\n200 D\n"},
-        {"name with a space", "900 Ann Lee\n500 B\n300 C\n200 D\n100 E\n", {900, 0, 0, 0, 0},
-         "highscore.txt: entry 2 cannot be read", "900 Ann\n400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
-        {"malformed", "7 Seven\nx Broken\n", {7, 0, 0, 0, 0}, "entry 2 cannot be read",
+        {"unsorted",
+         "100 E\n900 A\n300 C\n500 B\n200 D\n",
+         {100, 900, 300, 500, 200},
+         "",
+         "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"name with a space",
+         "900 Ann Lee\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 0, 0, 0, 0},
+         "highscore.txt: entry 2 cannot be read",
+         "900 Ann\n400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
+        {"malformed",
+         "7 Seven\nx Broken\n",
+         {7, 0, 0, 0, 0},
+         "entry 2 cannot be read",
          "400 N\n7 Seven\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
-        {"long name", "900 CharlieDeltaEchoFoxtrot\n500 B\n300 C\n200 D\n100 E\n",
-         {900, 500, 300, 200, 100}, "entry 1 has a name longer than 11 bytes",
+        {"long name",
+         "900 CharlieDeltaEchoFoxtrot\n500 B\n300 C\n200 D\n100 E\n",
+         {900, 500, 300, 200, 100},
+         "entry 1 has a name longer than 11 bytes",
          "900 CharlieDelt\n500 B\n400 N\n300 C\n200 D\n"},
-        {"sixth entry", "900 A\n500 B\n300 C\n200 D\n100 E\n50 F\n", {900, 500, 300, 200, 100},
-         "more than five entries", "900 A\n500 B\n400 N\n300 C\n200 D\n"},
-        {"10 MB name", "900 " + longName + "\n", {0, 0, 0, 0, 0}, "larger than 65536 bytes",
+        {"sixth entry",
+         "900 A\n500 B\n300 C\n200 D\n100 E\n50 F\n",
+         {900, 500, 300, 200, 100},
+         "more than five entries",
+         "900 A\n500 B\n400 N\n300 C\n200 D\n"},
+        {"10 MB name",
+         "900 " + longName + "\n",
+         {0, 0, 0, 0, 0},
+         "larger than 65536 bytes",
          "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
-        {"empty", "", {0, 0, 0, 0, 0}, "entry 1 cannot be read",
+        {"empty",
+         "",
+         {0, 0, 0, 0, 0},
+         "entry 1 cannot be read",
          "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n"},
     };
     for (const Case& c : cases) {
@@ -289,8 +315,7 @@ TEST_F(Screens, HighScoreFilesThatAreNotReadWholeAreKept)
         testing::internal::CaptureStderr();
         game->ReadHighScores();
         const std::string printed = testing::internal::GetCapturedStderr();
-        for (int i = 0; i < 5; ++i)
-            EXPECT_EQ(game->highScores[i].score, c.scores[i]) << i;
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(game->highScores[i].score, c.scores[i]) << i;
         if (*c.printed == '\0') {
             EXPECT_EQ(printed, "");
         } else {
@@ -354,7 +379,8 @@ TEST_F(Screens, HighScoreNamesThatCannotBeReadAreKept)
         game->EnterHighScore(400, "N");
         background_saver::Flush();
         EXPECT_EQ(std::filesystem::symlink_status("highscore.txt.bak").type(), type);
-        EXPECT_EQ(ReadAll("highscore.txt"), "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n");
+        EXPECT_EQ(ReadAll("highscore.txt"),
+                  "400 N\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n");
         std::filesystem::permissions("highscore.txt.bak", std::filesystem::perms::owner_all);
     }
 }
@@ -362,9 +388,11 @@ TEST_F(Screens, HighScoreNamesThatCannotBeReadAreKept)
 // Names are cut to eleven bytes on a character boundary.
 TEST_F(Screens, LongUtf8NamesAreCutBetweenCharacters)
 {
-    WriteAll("highscore.txt", "9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n");  // six two-byte letters
+    WriteAll("highscore.txt",
+             "9 \xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\n");  // six two-byte letters
     testing::internal::CaptureStderr();
     game->ReadHighScores();
     testing::internal::GetCapturedStderr();
-    EXPECT_STREQ(game->highScores[0].name, "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // ten bytes
+    EXPECT_STREQ(game->highScores[0].name,
+                 "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");  // ten bytes
 }

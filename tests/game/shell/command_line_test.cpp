@@ -11,8 +11,8 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
-#include "sources.h"
 #include "shell/command_line.h"
+#include "sources.h"
 
 namespace {
 

@@ -23,7 +23,7 @@ std::string ReadAll(const std::string& path)
 }
 
 class SetupDialogTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         if (!gtk_init_check(nullptr, nullptr))

@@ -18,7 +18,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 class Copy {
-  public:
+public:
     Copy()
     {
         gchar* argv[] = {const_cast<gchar*>(SHELL_HELPER), nullptr};
@@ -96,7 +96,7 @@ class Copy {
     }
     const std::string& Output() const { return output_; }
 
-  private:
+private:
     GPid pid_ = -1;
     int out_ = -1;
     bool started_ = false;

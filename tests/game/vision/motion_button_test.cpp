@@ -15,7 +15,7 @@ constexpr int kStep = (3 * kW + 3) & ~3;
 // frame left to right before it looks, so pixels are placed mirrored here to
 // land where the test says in the motion mask.
 class ButtonBench : public ::testing::Test {
-  protected:
+protected:
     ButtonBench() : bytes(kStep * kH, 0)
     {
         frame = bytes.data();

@@ -81,9 +81,9 @@ TEST_F(CoCreate, RegisteredModuleMakesTheObjectAndUnloadsAfterIt)
 
 TEST_F(CoCreate, ArgumentsAreChecked)
 {
-    EXPECT_EQ(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IOrvexProxy,
-                               nullptr),
-              E_POINTER);
+    EXPECT_EQ(
+        CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IOrvexProxy, nullptr),
+        E_POINTER);
     std::string module = registry.CopyModule(PROXY_MODULE, "OrvexProxy.ax");
     RegisterPath(module);
     IOrvexProxy* proxy = reinterpret_cast<IOrvexProxy*>(1);
@@ -139,8 +139,7 @@ TEST_F(CoCreate, RefusesWhatItMustNotLoad)
          },
          E_ACCESSDENIED},
         {"folder", [&] { RegisterPath(folder.string()); }, E_ACCESSDENIED},
-        {"missing module",
-         [&] { RegisterPath((folder / "gone.ax").string()); },
+        {"missing module", [&] { RegisterPath((folder / "gone.ax").string()); },
          HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)},
         {"not a shared object",
          [&] {
@@ -150,8 +149,7 @@ TEST_F(CoCreate, RefusesWhatItMustNotLoad)
          },
          CO_E_ERRORINDLL},
         {"no DllGetClassObject",
-         [&] { RegisterPath(registry.CopyModule(NOT_A_SERVER, "plain.so")); },
-         CO_E_ERRORINDLL},
+         [&] { RegisterPath(registry.CopyModule(NOT_A_SERVER, "plain.so")); }, CO_E_ERRORINDLL},
         {"group-writable registry",
          [&] {
              RegisterPath(good);
@@ -160,8 +158,10 @@ TEST_F(CoCreate, RefusesWhatItMustNotLoad)
          E_ACCESSDENIED},
         {"garbage registry",
          [&] {
-             std::ofstream(registry.File(), std::ios::binary)
-                 << std::string("\x7f" "ELF\0\x01[HKEY_CLASSES_ROOT\\CLSID\\{4387", 33);
+             std::ofstream(registry.File(), std::ios::binary) << std::string(
+                 "\x7f"
+                 "ELF\0\x01[HKEY_CLASSES_ROOT\\CLSID\\{4387",
+                 33);
              chmod(registry.File().c_str(), 0600);
          },
          REGDB_E_CLASSNOTREG},

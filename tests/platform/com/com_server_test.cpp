@@ -30,10 +30,16 @@ public:
     static CUnknown* CreateInstance(LPUNKNOWN outer, HRESULT* phr)
     {
         switch (g_creation) {
-        case Creation::NullWithoutCode: return nullptr;
-        case Creation::NullWithCode: *phr = E_INVALIDARG; return nullptr;
-        case Creation::ObjectWithFailure: *phr = E_ACCESSDENIED; break;
-        case Creation::Normal: break;
+            case Creation::NullWithoutCode:
+                return nullptr;
+            case Creation::NullWithCode:
+                *phr = E_INVALIDARG;
+                return nullptr;
+            case Creation::ObjectWithFailure:
+                *phr = E_ACCESSDENIED;
+                break;
+            case Creation::Normal:
+                break;
         }
         return new (std::nothrow) CThing(outer);
     }
@@ -107,7 +113,8 @@ TEST_F(ComServer, ClassObjectOnlyForTheTableAndOnlyAsFactory)
     EXPECT_EQ(DllGetClassObject(CLSID_Other, IID_IThing, &p), E_NOINTERFACE);
     EXPECT_EQ(DllGetClassObject(CLSID_Thing, IID_IClassFactory, nullptr), E_POINTER);
     IUnknown* unknown = nullptr;
-    ASSERT_EQ(DllGetClassObject(CLSID_Thing, IID_IUnknown, reinterpret_cast<void**>(&unknown)), S_OK);
+    ASSERT_EQ(DllGetClassObject(CLSID_Thing, IID_IUnknown, reinterpret_cast<void**>(&unknown)),
+              S_OK);
     unknown->Release();
 }
 

@@ -117,9 +117,14 @@ TEST(Registry, DamagedTextYieldsItsGoodLines)
         {"escaped NUL", "[K\\S]\n@=\"/m\\x00.ax\"\n", 1, false},
         {"raw control character", "[K\\S]\n@=\"/m\x01.ax\"\n", 1, false},
         {"junk after string", "[K\\S]\n@=\"/m.ax\" junk\n", 1, false},
-        {"dword too long", "[K\\S]\n\"N\"=dword:123456789\n" + std::string("@=\"/m.ax\"\n"), 1, true},
+        {"dword too long", "[K\\S]\n\"N\"=dword:123456789\n" + std::string("@=\"/m.ax\"\n"), 1,
+         true},
         {"dword default value", "[K\\S]\n@=dword:1\n", 1, false},
-        {"garbage lines", "\x7f" "ELF\x02\x01\n" + good + "=====\n\"\n[\n]\n", 5, true},
+        {"garbage lines",
+         "\x7f"
+         "ELF\x02\x01\n" +
+             good + "=====\n\"\n[\n]\n",
+         5, true},
         {"NUL bytes", std::string("[K\\S]\n\0\0\0\n@=\"/m.ax\"\n", 20), 1, true},
         {"later good section wins back", "[K\\S\n@=\"bad\"\n" + good, 2, true},
     };

@@ -34,8 +34,8 @@ TEST(DemoScript, Parsing)
         {"colour 10 20\n", 0, 1, false},
         {"colour 10 20 256\n", 0, 1, false},
         {"loop now\n", 0, 1, false},
-        {"0 10 270 216 0 0 0\n", 0, 1, false},          // 7 numbers
-        {"0 10 270 216 0 0 0 0 0\n", 0, 1, false},      // 9 numbers
+        {"0 10 270 216 0 0 0\n", 0, 1, false},      // 7 numbers
+        {"0 10 270 216 0 0 0 0 0\n", 0, 1, false},  // 9 numbers
         {"0 10 270 216 0 0 0 x\n", 0, 1, false},
         {"0 10 270 216 0 0 0 5deg\n", 0, 1, false},
         {"0 nan 270 216 0 0 0 0\n", 0, 1, false},
@@ -98,12 +98,12 @@ TEST(DemoScript, LoadingReadsOnlyRegularFiles)
 
 TEST(DemoScript, PosesAreInterpolatedAndHeld)
 {
-    const DemoScript s = ParseDemoScript("1 100 270 200 0 10 0 0\n3 200 270 200 0 170 20 -20\n",
-                                         nullptr);
+    const DemoScript s =
+        ParseDemoScript("1 100 270 200 0 10 0 0\n3 200 270 200 0 170 20 -20\n", nullptr);
     struct Case {
         double t, x, rightArm, leftLeg;
     };
-    const Case cases[] = {{0, 100, 10, 0}, {1, 100, 10, 0}, {2, 150, 90, 10},
+    const Case cases[] = {{0, 100, 10, 0},     {1, 100, 10, 0},   {2, 150, 90, 10},
                           {2.5, 175, 130, 15}, {3, 200, 170, 20}, {99, 200, 170, 20}};
     for (const Case& c : cases) {
         DemoKeyframe k;
@@ -121,7 +121,10 @@ TEST(DemoScript, PosesAreInterpolatedAndHeld)
     EXPECT_FALSE(DemoScript{}.PoseAt(0, &k));
 }
 
-double Luma(const cv::Vec3b& p) { return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2]; }
+double Luma(const cv::Vec3b& p)
+{
+    return 0.114 * p[0] + 0.587 * p[1] + 0.299 * p[2];
+}
 
 TEST(DemoCamera, FigureDiffersFromTheRoomInLuminance)
 {
@@ -216,8 +219,7 @@ TEST_F(DemoSourceTest, LiveSourceKeepsTheFrameRate)
     FramePuller puller(demo);
     const gint64 start = g_get_monotonic_time();
     PulledFrame f;
-    for (int n = 0; n < 10; ++n)
-        ASSERT_TRUE(puller.Pull(&f));
+    for (int n = 0; n < 10; ++n) ASSERT_TRUE(puller.Pull(&f));
     // Ten frames take at least nine frame times.
     EXPECT_GE(g_get_monotonic_time() - start, 9 * 1000000 / 30 - 5000);
 }
@@ -243,8 +245,7 @@ TEST_F(DemoSourceTest, PatternDeviceTopRowIsKnown)
     ASSERT_EQ(f.bytes.size(), 352u * 3 * 288);
     const std::uint8_t* top = f.bytes.data();
     const std::uint8_t* bottom = top + 352 * 3 * 287;
-    for (int c = 0; c < 3; ++c)
-        EXPECT_GE(top[c], 235) << c;
+    for (int c = 0; c < 3; ++c) EXPECT_GE(top[c], 235) << c;
     EXPECT_GT(bottom[0], bottom[2] + 30);  // blue over red
 }
 

@@ -23,7 +23,8 @@ protected:
     {
         gst_init(nullptr, nullptr);
         CoInitialize(nullptr);
-        std::string pattern = (std::filesystem::temp_directory_path() / "orvex-src-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "orvex-src-XXXXXX").string();
         folder_ = mkdtemp(pattern.data());
         setenv("ORVEX_REAL_DEVICES", "0", 1);
     }
@@ -66,7 +67,7 @@ protected:
             VARIANT v;
             VariantInit(&v);
             names.push_back(SUCCEEDED(bag->Read("FriendlyName", &v, nullptr)) ? v.bstrVal
-                                                                               : "(unreadable)");
+                                                                              : "(unreadable)");
             VariantClear(&v);
             bag->Release();
             m->Release();
@@ -109,8 +110,9 @@ protected:
 
 TEST_F(DeviceSourcesTest, EnumeratorObjects)
 {
-    Declare("name=One; kind=pattern\nname=Two; kind=demo; name-unreadable=yes\nname=Three; "
-            "kind=pattern\n");
+    Declare(
+        "name=One; kind=pattern\nname=Two; kind=demo; name-unreadable=yes\nname=Three; "
+        "kind=pattern\n");
     EXPECT_EQ(Names(), (std::vector<std::string>{"One", "(unreadable)", "Three"}));
     EXPECT_EQ(Names(), Names());  // the same order every time
 
@@ -127,7 +129,8 @@ TEST_F(DeviceSourcesTest, EnumeratorObjects)
     IEnumMoniker* none = reinterpret_cast<IEnumMoniker*>(&dummy);
     EXPECT_EQ(devEnum->CreateClassEnumerator(CLSID_SystemDeviceEnum, &none, 0), S_FALSE);
     EXPECT_EQ(none, nullptr);
-    EXPECT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, nullptr, 0), E_POINTER);
+    EXPECT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, nullptr, 0),
+              E_POINTER);
     devEnum->Release();
 
     IEnumMoniker* monikers = Devices();
@@ -137,16 +140,15 @@ TEST_F(DeviceSourcesTest, EnumeratorObjects)
     EXPECT_EQ(monikers->Next(4, batch, &fetched), S_FALSE);
     EXPECT_EQ(fetched, 3u);
     IPropertyBag* bag = nullptr;
-    ASSERT_EQ(batch[0]->BindToStorage(nullptr, nullptr, IID_IPropertyBag,
-                                      reinterpret_cast<void**>(&bag)),
-              S_OK);
+    ASSERT_EQ(
+        batch[0]->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)),
+        S_OK);
     VARIANT v;
     VariantInit(&v);
     EXPECT_EQ(bag->Read("DevicePath", &v, nullptr), E_FAIL);
     EXPECT_EQ(bag->Read("FriendlyName", nullptr, nullptr), E_POINTER);
     bag->Release();
-    for (ULONG i = 0; i < fetched; ++i)
-        batch[i]->Release();
+    for (ULONG i = 0; i < fetched; ++i) batch[i]->Release();
     IMoniker* again = nullptr;
     EXPECT_EQ(monikers->Next(1, &again, nullptr), S_FALSE);
     EXPECT_EQ(monikers->Reset(), S_OK);
@@ -216,9 +218,10 @@ TEST_F(DeviceSourcesTest, DemoDeviceDeliversItsSize)
 TEST_F(DeviceSourcesTest, FileDeviceIsDecodedAndScaled)
 {
     const std::string clip = (folder_ / "clip.avi").string();
-    const std::string make = "videotestsrc num-buffers=20 ! video/x-raw,width=64,height=48,"
-                             "framerate=30/1 ! jpegenc ! avimux ! filesink location=" +
-                             clip;
+    const std::string make =
+        "videotestsrc num-buffers=20 ! video/x-raw,width=64,height=48,"
+        "framerate=30/1 ! jpegenc ! avimux ! filesink location=" +
+        clip;
     GError* error = nullptr;
     GstElement* writer = gst_parse_launch(make.c_str(), &error);
     if (writer == nullptr || error) {
@@ -230,8 +233,8 @@ TEST_F(DeviceSourcesTest, FileDeviceIsDecodedAndScaled)
     }
     gst_element_set_state(writer, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(writer);
-    GstMessage* done = gst_bus_timed_pop_filtered(bus, 20 * GST_SECOND,
-                                                  GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    GstMessage* done = gst_bus_timed_pop_filtered(
+        bus, 20 * GST_SECOND, GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
     ASSERT_NE(done, nullptr);
     EXPECT_EQ(GST_MESSAGE_TYPE(done), GST_MESSAGE_EOS);
     gst_message_unref(done);

@@ -16,7 +16,7 @@
 namespace {
 
 class HeadlessRenderer : public ::testing::Test {
-  protected:
+protected:
     static void SetUpTestSuite() { CoInitialize(nullptr); }
     void SetUp() override { SetHeadless(true); }
     void TearDown() override

@@ -21,7 +21,7 @@ struct Input {
 };
 
 class Renderer : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         // The simulated clicks are core X events, which GDK reads only

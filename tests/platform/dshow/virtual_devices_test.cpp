@@ -94,7 +94,9 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=; kind=pattern", "name must be"},
         {"name=" + std::string(256, 'a') + "; kind=pattern", "name must be"},
         {"name=Bad\xC3; kind=pattern", "name must be"},
-        {"name=Bad\xFF" "x; kind=pattern", "name must be"},
+        {"name=Bad\xFF"
+         "x; kind=pattern",
+         "name must be"},
         {"name=Tab\there; kind=pattern", "name must be"},
         {"name=X; kind=camera", "kind must be"},
         {"name=X; kind=pattern; kind=demo", "given twice"},
@@ -130,8 +132,7 @@ TEST(VirtualDeviceLine, BadLines)
         EXPECT_EQ(d.name, "untouched") << c.line;
     }
     std::string many = "name=X; kind=pattern; sizes=1x1";
-    for (int i = 0; i < 64; ++i)
-        many += ",2x2";
+    for (int i = 0; i < 64; ++i) many += ",2x2";
     VirtualDevice d;
     std::string error;
     EXPECT_FALSE(ParseVirtualDeviceLine(many, &d, &error));

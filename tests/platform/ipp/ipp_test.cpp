@@ -21,14 +21,16 @@ namespace {
 // Region sizes used throughout: odd widths, single rows and columns.
 constexpr IppiSize kSizes[] = {{1, 1}, {7, 3}, {13, 5}, {33, 4}, {2, 7}, {8, 1}};
 
-std::string Describe(IppiSize s) {
+std::string Describe(IppiSize s)
+{
     return std::to_string(s.width) + "x" + std::to_string(s.height);
 }
 
 // Every width from 1 to 70, with one to three rows: the per-frame primitives
 // work wide rows in vector blocks and finish them one pixel at a time, so
 // these reach every split between the two (and rows too narrow for a block).
-std::vector<IppiSize> WidthSweep() {
+std::vector<IppiSize> WidthSweep()
+{
     std::vector<IppiSize> sizes;
     for (int w = 1; w <= 70; ++w) sizes.push_back({w, 1 + w % 3});
     return sizes;
@@ -47,17 +49,20 @@ struct Plane {
           height(size.height),
           channels(channels),
           stride(size.width * channels + padElements),
-          data(static_cast<std::size_t>(stride) * size.height) {
+          data(static_cast<std::size_t>(stride) * size.height)
+    {
         std::mt19937 random(seed);
         for (T& v : data) v = static_cast<T>(random() % 256);
     }
 
     int Step() const { return stride * static_cast<int>(sizeof(T)); }
     T* Data() { return data.data(); }
-    T& At(int x, int y, int c = 0) {
+    T& At(int x, int y, int c = 0)
+    {
         return data[static_cast<std::size_t>(y) * stride + x * channels + c];
     }
-    T At(int x, int y, int c = 0) const {
+    T At(int x, int y, int c = 0) const
+    {
         return data[static_cast<std::size_t>(y) * stride + x * channels + c];
     }
 
@@ -67,7 +72,8 @@ struct Plane {
 
 // Every element past the region in each row is as it was.
 template <typename T>
-void ExpectPaddingKept(const Plane<T>& before, const Plane<T>& after) {
+void ExpectPaddingKept(const Plane<T>& before, const Plane<T>& after)
+{
     for (int y = 0; y < after.height; ++y)
         for (int i = after.width * after.channels; i < after.stride; ++i) {
             const std::size_t at = static_cast<std::size_t>(y) * after.stride + i;
@@ -76,17 +82,20 @@ void ExpectPaddingKept(const Plane<T>& before, const Plane<T>& after) {
         }
 }
 
-Ipp8u Saturate(long double v) {
+Ipp8u Saturate(long double v)
+{
     return static_cast<Ipp8u>(v < 0 ? 0 : v > 255 ? 255 : static_cast<int>(v));
 }
 
 // Nearest, halves up, on an exact value.
-Ipp8u RoundHalfUp(long double v) {
+Ipp8u RoundHalfUp(long double v)
+{
     return Saturate(std::floor(v + 0.5L));
 }
 
 // Nearest, ties to even, on an exact value.
-Ipp8u RoundHalfEven(long double v) {
+Ipp8u RoundHalfEven(long double v)
+{
     return Saturate(std::nearbyint(v));
 }
 
@@ -106,11 +115,13 @@ struct Primitive {
     bool takesDestination = true;
 };
 
-std::function<int(int)> PerPixel(int bytes) {
+std::function<int(int)> PerPixel(int bytes)
+{
     return [bytes](int width) { return width * bytes; };
 }
 
-std::vector<Primitive> Primitives() {
+std::vector<Primitive> Primitives()
+{
     static Ipp8u scratch[64];
     static const Ipp32f greyWeights[3] = {0.33f, 0.33f, 0.33f};
     static const Ipp8u tint[3] = {10, 20, 30};
@@ -192,7 +203,8 @@ std::vector<Primitive> Primitives() {
     };
 }
 
-TEST(IppBadArguments, AreRefusedWithoutTouchingMemory) {
+TEST(IppBadArguments, AreRefusedWithoutTouchingMemory)
+{
     // 4 x 3 region; each case differs from the valid call in one argument.
     constexpr IppiSize kRoi = {4, 3};
     struct Case {
@@ -242,7 +254,8 @@ TEST(IppBadArguments, AreRefusedWithoutTouchingMemory) {
 // ---------------------------------------------------------------------------
 // Allocation
 
-TEST(IppMalloc, GivesAlignedZeroedRowsAndItsStep) {
+TEST(IppMalloc, GivesAlignedZeroedRowsAndItsStep)
+{
     struct Kind {
         const char* name;
         void* (*allocate)(int, int, int*);
@@ -270,7 +283,8 @@ TEST(IppMalloc, GivesAlignedZeroedRowsAndItsStep) {
         }
 }
 
-TEST(IppMalloc, RefusesBadSizesAndLeavesTheStepAlone) {
+TEST(IppMalloc, RefusesBadSizesAndLeavesTheStepAlone)
+{
     const IppiSize bad[] = {{0, 1}, {1, 0}, {-1, 5}, {5, -1}, {INT_MAX, 1}};
     for (IppiSize size : bad) {
         SCOPED_TRACE(Describe(size));
@@ -292,7 +306,8 @@ TEST(IppMalloc, RefusesBadSizesAndLeavesTheStepAlone) {
 constexpr int kGauss[5] = {1, 4, 6, 4, 1};
 
 // Mirror about the edge samples without repeating them: -1 -> 1, n -> n - 2.
-int Reflect101(int i, int n) {
+int Reflect101(int i, int n)
+{
     if (n == 1)
         return 0;
     while (i < 0 || i >= n) i = i < 0 ? -i : 2 * n - 2 - i;
@@ -301,7 +316,8 @@ int Reflect101(int i, int n) {
 
 // Down: the 5 x 5 kernel (weights sum to 256) centred on source (2x, 2y),
 // the source mirrored reflect-101 at its edges, rounded halves up.
-Plane<Ipp8u> ReferencePyrDown(const Plane<Ipp8u>& src, Plane<Ipp8u> dst) {
+Plane<Ipp8u> ReferencePyrDown(const Plane<Ipp8u>& src, Plane<Ipp8u> dst)
+{
     for (int y = 0; y < dst.height; ++y)
         for (int x = 0; x < dst.width; ++x)
             for (int c = 0; c < 3; ++c) {
@@ -319,7 +335,8 @@ Plane<Ipp8u> ReferencePyrDown(const Plane<Ipp8u>& src, Plane<Ipp8u> dst) {
 // Up: the source spread over a 2W x 2H picture with zeros at odd rows and
 // columns, mirrored reflect-101 at that picture's edges, then the 5 x 5
 // kernel; only a quarter of the taps hit samples, so the weights sum to 64.
-Plane<Ipp8u> ReferencePyrUp(const Plane<Ipp8u>& src, Plane<Ipp8u> dst) {
+Plane<Ipp8u> ReferencePyrUp(const Plane<Ipp8u>& src, Plane<Ipp8u> dst)
+{
     auto spread = [&](int x, int y, int c) { return x % 2 || y % 2 ? 0 : src.At(x / 2, y / 2, c); };
     for (int y = 0; y < dst.height; ++y)
         for (int x = 0; x < dst.width; ++x)
@@ -335,7 +352,8 @@ Plane<Ipp8u> ReferencePyrUp(const Plane<Ipp8u>& src, Plane<Ipp8u> dst) {
     return dst;
 }
 
-TEST(IppPyramid, ScratchSizeIsPositiveAndArgumentsAreChecked) {
+TEST(IppPyramid, ScratchSizeIsPositiveAndArgumentsAreChecked)
+{
     for (auto getSize : {ippiPyrDownGetBufSize_Gauss5x5, ippiPyrUpGetBufSize_Gauss5x5}) {
         for (int width : {1, 7, 176, 352}) {
             int size = 0;
@@ -352,7 +370,8 @@ TEST(IppPyramid, ScratchSizeIsPositiveAndArgumentsAreChecked) {
     }
 }
 
-TEST(IppPyramid, DownMatchesTheReferenceKernel) {
+TEST(IppPyramid, DownMatchesTheReferenceKernel)
+{
     const IppiSize sizes[] = {{2, 2}, {3, 3}, {7, 5}, {13, 9}, {33, 6}, {8, 2}, {5, 11}};
     Ipp8u scratch[64];
     for (IppiSize size : sizes) {
@@ -369,7 +388,8 @@ TEST(IppPyramid, DownMatchesTheReferenceKernel) {
     }
 }
 
-TEST(IppPyramid, UpMatchesTheReferenceKernel) {
+TEST(IppPyramid, UpMatchesTheReferenceKernel)
+{
     const IppiSize sizes[] = {{1, 1}, {2, 1}, {3, 3}, {7, 5}, {13, 2}, {16, 4}};
     Ipp8u scratch[64];
     for (IppiSize size : sizes) {
@@ -388,7 +408,8 @@ TEST(IppPyramid, UpMatchesTheReferenceKernel) {
 
 // The game smooths a frame by going down into a buffer and up again into the
 // frame; with odd sides the last column and row of the frame are not written.
-TEST(IppPyramid, RoundTripOfAnOddFrameLeavesItsLastColumnAndRow) {
+TEST(IppPyramid, RoundTripOfAnOddFrameLeavesItsLastColumnAndRow)
+{
     const IppiSize frameSize = {13, 9};
     Ipp8u scratch[64];
     const Plane<Ipp8u> original(frameSize, 3, 5, 31);
@@ -409,7 +430,8 @@ TEST(IppPyramid, RoundTripOfAnOddFrameLeavesItsLastColumnAndRow) {
     ExpectPaddingKept(original, frame);
 }
 
-TEST(IppPyramid, RefusesRegionsWithoutAHalfAndAMissingScratch) {
+TEST(IppPyramid, RefusesRegionsWithoutAHalfAndAMissingScratch)
+{
     Ipp8u src[64] = {}, dst[64] = {}, scratch[64];
     for (IppiSize tooSmall : {IppiSize{1, 4}, IppiSize{4, 1}}) {
         SCOPED_TRACE(Describe(tooSmall));
@@ -430,12 +452,14 @@ struct Yuv {
     double y, u, v;
 };
 
-Yuv RealYuv(int c0, int c1, int c2) {
+Yuv RealYuv(int c0, int c1, int c2)
+{
     const double y = 0.299 * c0 + 0.587 * c1 + 0.114 * c2;
     return {y, 0.492 * (c2 - y) + 128, 0.877 * (c0 - y) + 128};
 }
 
-TEST(IppColour, YuvIsWithinOneOfTheRealFormulaOverAGridOfColours) {
+TEST(IppColour, YuvIsWithinOneOfTheRealFormulaOverAGridOfColours)
+{
     // Every fifth level of each channel (0 and 255 included), one pixel each.
     std::vector<Ipp8u> rgb;
     for (int c0 = 0; c0 <= 255; c0 += 5)
@@ -465,7 +489,8 @@ TEST(IppColour, YuvIsWithinOneOfTheRealFormulaOverAGridOfColours) {
     }
 }
 
-TEST(IppColour, YuvOfGreysAndSaturatedColoursIsExact) {
+TEST(IppColour, YuvOfGreysAndSaturatedColoursIsExact)
+{
     std::vector<Ipp8u> rgb;
     for (int g = 0; g <= 255; ++g) rgb.insert(rgb.end(), {Ipp8u(g), Ipp8u(g), Ipp8u(g)});
     // c0 alone drives V past 255; c1 and c2 alone drive it below 0.
@@ -485,7 +510,8 @@ TEST(IppColour, YuvOfGreysAndSaturatedColoursIsExact) {
     EXPECT_EQ(u[258], 239);  // the largest U: 128 + 0.492 * 0.886 * 255 = 239.16
 }
 
-TEST(IppColour, YuvFillsThreePaddedPlanes) {
+TEST(IppColour, YuvFillsThreePaddedPlanes)
+{
     for (IppiSize size : kSizes) {
         SCOPED_TRACE(Describe(size));
         Plane<Ipp8u> src(size, 3, 5, 41);
@@ -517,19 +543,22 @@ TEST(IppColour, YuvFillsThreePaddedPlanes) {
 // up. Other weights give the exact weighted sum rounded halves up. Both
 // saturate.
 struct GreyReference {
-    explicit GreyReference(const Ipp32f k[3]) : real(k) {
+    explicit GreyReference(const Ipp32f k[3]) : real(k)
+    {
         for (int c = 0; c < 3; ++c) {
             const long long w = std::llround(static_cast<long double>(k[c]) * 32768);
             fixed = fixed && w >= -32768 && w <= 32767;
             weights[c] = static_cast<int>(w);
         }
     }
-    long double Exact(const int c[3]) const {
+    long double Exact(const int c[3]) const
+    {
         long double sum = 0;
         for (int i = 0; i < 3; ++i) sum += static_cast<long double>(real[i]) * c[i];
         return sum;
     }
-    Ipp8u operator()(const int c[3]) const {
+    Ipp8u operator()(const int c[3]) const
+    {
         if (!fixed)
             return RoundHalfUp(Exact(c));
         const int sum = weights[0] * c[0] + weights[1] * c[1] + weights[2] * c[2];
@@ -541,7 +570,8 @@ struct GreyReference {
     int weights[3] = {};
 };
 
-TEST(IppColour, GreyIsTheRoundedWeightedSum) {
+TEST(IppColour, GreyIsTheRoundedWeightedSum)
+{
     struct Weights {
         const char* what;
         Ipp32f w[3];
@@ -577,8 +607,7 @@ TEST(IppColour, GreyIsTheRoundedWeightedSum) {
                     for (int x = 0; x < size.width; ++x) {
                         const int c[3] = {src.At(x, r, 0), src.At(x, r, 1), src.At(x, r, 2)};
                         ASSERT_EQ(dst.At(x, r), reference(c)) << "at " << x << ", " << r;
-                        const long double real =
-                            std::clamp(reference.Exact(c), 0.0L, 255.0L);
+                        const long double real = std::clamp(reference.Exact(c), 0.0L, 255.0L);
                         ASSERT_LE(std::abs(dst.At(x, r) - real), kFixedError);
                     }
                 ExpectPaddingKept(before, dst);
@@ -591,7 +620,8 @@ TEST(IppColour, GreyIsTheRoundedWeightedSum) {
 // level g gives (32439 g + 2^14) >> 15. The real sum 0.99 g of the greys
 // 50, 150 and 250 lies a hair above a half (0.33f is a little above 0.33),
 // the fixed-point one a little below it: they round down.
-TEST(IppColour, GreyOfThirdsIsTheFixedPointSumOfEveryGrey) {
+TEST(IppColour, GreyOfThirdsIsTheFixedPointSumOfEveryGrey)
+{
     const Ipp32f thirds[3] = {0.33f, 0.33f, 0.33f};
     struct Case {
         Ipp8u level, grey;
@@ -621,7 +651,8 @@ TEST(IppColour, GreyOfThirdsIsTheFixedPointSumOfEveryGrey) {
 // ---------------------------------------------------------------------------
 // Copies and the mirror
 
-TEST(IppCopy, PlaneCopyKeepsPadding) {
+TEST(IppCopy, PlaneCopyKeepsPadding)
+{
     for (IppiSize size : kSizes) {
         SCOPED_TRACE(Describe(size));
         Plane<Ipp8u> src(size, 1, 3, 61);
@@ -635,7 +666,8 @@ TEST(IppCopy, PlaneCopyKeepsPadding) {
     }
 }
 
-TEST(IppCopy, ThreePlanesInterleave) {
+TEST(IppCopy, ThreePlanesInterleave)
+{
     for (IppiSize size : kSizes) {
         SCOPED_TRACE(Describe(size));
         Plane<Ipp8u> a(size, 1, 3, 71), b(size, 1, 3, 72), c(size, 1, 3, 73);
@@ -656,7 +688,8 @@ TEST(IppCopy, ThreePlanesInterleave) {
     EXPECT_EQ(ippiCopy_8u_P3C3R(missingPlane, 4, dst, 12, {4, 1}), ippStsNullPtrErr);
 }
 
-TEST(IppMirror, FlipsAboutEachAxis) {
+TEST(IppMirror, FlipsAboutEachAxis)
+{
     struct Case {
         IppiAxis axis;
         bool leftRight, upDown;
@@ -687,14 +720,14 @@ TEST(IppMirror, FlipsAboutEachAxis) {
     EXPECT_EQ(ippiMirror_8u_C3IR(img.Data(), img.Step(), {7, 3}, static_cast<IppiAxis>(5)),
               ippStsMirrorFlipErr);
     for (int r = 0; r < 3; ++r)
-        for (int x = 0; x < 7; ++x)
-            ASSERT_EQ(img.At(x, r, 0), before.At(x, r, 0));
+        for (int x = 0; x < 7; ++x) ASSERT_EQ(img.At(x, r, 0), before.At(x, r, 0));
 }
 
 // ---------------------------------------------------------------------------
 // Arithmetic
 
-TEST(IppArithmetic, ConvertGivesTheSameValuesAsFloats) {
+TEST(IppArithmetic, ConvertGivesTheSameValuesAsFloats)
+{
     for (int pad : kSweepPads)
         for (IppiSize size : WidthSweep()) {
             SCOPED_TRACE(Describe(size) + " pad " + std::to_string(pad));
@@ -710,7 +743,8 @@ TEST(IppArithmetic, ConvertGivesTheSameValuesAsFloats) {
         }
 }
 
-TEST(IppArithmetic, FloatStepsMustHoldWholeFloats) {
+TEST(IppArithmetic, FloatStepsMustHoldWholeFloats)
+{
     alignas(16) Ipp8u bytes[64] = {};
     alignas(16) Ipp32f floats[64] = {};
     EXPECT_EQ(ippiConvert_8u32f_C1R(bytes, 4, floats, 18, {4, 2}), ippStsStepErr);
@@ -719,7 +753,8 @@ TEST(IppArithmetic, FloatStepsMustHoldWholeFloats) {
     for (Ipp32f f : floats) ASSERT_EQ(f, 0.0f);
 }
 
-TEST(IppArithmetic, ScaleRoundsToNearestEvenAndSaturates) {
+TEST(IppArithmetic, ScaleRoundsToNearestEvenAndSaturates)
+{
     constexpr Ipp32f kInf = std::numeric_limits<Ipp32f>::infinity();
     struct Case {
         Ipp32f value, vMin, vMax;
@@ -779,7 +814,8 @@ TEST(IppArithmetic, ScaleRoundsToNearestEvenAndSaturates) {
     }
 }
 
-TEST(IppArithmetic, ScaleOfPaddedPlanesMatchesTheLinearMap) {
+TEST(IppArithmetic, ScaleOfPaddedPlanesMatchesTheLinearMap)
+{
     struct Range {
         Ipp32f vMin, vMax;
     };
@@ -797,8 +833,8 @@ TEST(IppArithmetic, ScaleOfPaddedPlanesMatchesTheLinearMap) {
                 }
                 const Plane<Ipp8u> before(size, 1, pad, 102);
                 Plane<Ipp8u> dst = before;
-                ASSERT_EQ(ippiScale_32f8u_C1R(src.Data(), src.Step(), dst.Data(), dst.Step(),
-                                              size, range.vMin, range.vMax),
+                ASSERT_EQ(ippiScale_32f8u_C1R(src.Data(), src.Step(), dst.Data(), dst.Step(), size,
+                                              range.vMin, range.vMax),
                           ippStsNoErr);
                 for (int r = 0; r < size.height; ++r)
                     for (int x = 0; x < size.width; ++x) {
@@ -811,7 +847,8 @@ TEST(IppArithmetic, ScaleOfPaddedPlanesMatchesTheLinearMap) {
             }
 }
 
-TEST(IppArithmetic, ScaleRefusesAnEmptyOrUnboundedRange) {
+TEST(IppArithmetic, ScaleRefusesAnEmptyOrUnboundedRange)
+{
     constexpr Ipp32f kInf = std::numeric_limits<Ipp32f>::infinity();
     constexpr Ipp32f kNaN = std::numeric_limits<Ipp32f>::quiet_NaN();
     const Ipp32f ranges[][2] = {{0, 0}, {255, 0}, {kNaN, 255}, {0, kNaN}, {-kInf, 0}, {0, kInf}};
@@ -825,7 +862,8 @@ TEST(IppArithmetic, ScaleRefusesAnEmptyOrUnboundedRange) {
     }
 }
 
-TEST(IppArithmetic, AbsDiffOfEveryPairOfBytes) {
+TEST(IppArithmetic, AbsDiffOfEveryPairOfBytes)
+{
     // One row per first operand, all 256 second operands across it.
     Plane<Ipp8u> a({256, 256}, 1, 3, 111), b({256, 256}, 1, 5, 112);
     for (int r = 0; r < 256; ++r)
@@ -843,7 +881,8 @@ TEST(IppArithmetic, AbsDiffOfEveryPairOfBytes) {
     ExpectPaddingKept(before, dst);
 }
 
-TEST(IppArithmetic, AbsDiffOfOddPlanes) {
+TEST(IppArithmetic, AbsDiffOfOddPlanes)
+{
     for (IppiSize size : kSizes) {
         SCOPED_TRACE(Describe(size));
         Plane<Ipp8u> a(size, 1, 3, 121), b(size, 1, 6, 122);
@@ -859,7 +898,8 @@ TEST(IppArithmetic, AbsDiffOfOddPlanes) {
     }
 }
 
-TEST(IppArithmetic, ThresholdReplacesBelowAndAboveAndKeepsTheRest) {
+TEST(IppArithmetic, ThresholdReplacesBelowAndAboveAndKeepsTheRest)
+{
     struct Case {
         const char* what;
         Ipp8u tLT, vLT, tGT, vGT;
@@ -895,7 +935,8 @@ TEST(IppArithmetic, ThresholdReplacesBelowAndAboveAndKeepsTheRest) {
 
 // The blend is worked in float as written: each product rounded, then the
 // sum, never fused, so every pixel equals the reference exactly.
-TEST(IppArithmetic, AddWeightedBlendsIntoTheAccumulator) {
+TEST(IppArithmetic, AddWeightedBlendsIntoTheAccumulator)
+{
     for (Ipp32f alpha : {0.1f, 0.0f, 1.0f, 0.5f, 0.9f})
         for (int pad : kSweepPads)
             for (IppiSize size : WidthSweep()) {
@@ -917,7 +958,8 @@ TEST(IppArithmetic, AddWeightedBlendsIntoTheAccumulator) {
             }
 }
 
-TEST(IppArithmetic, CountInRangeCountsInsideTheRegionOnly) {
+TEST(IppArithmetic, CountInRangeCountsInsideTheRegionOnly)
+{
     struct Case {
         const char* what;
         Ipp8u lower, upper;
@@ -950,7 +992,8 @@ TEST(IppArithmetic, CountInRangeCountsInsideTheRegionOnly) {
 
 // The game starts its count at 0 and relies on a refused (empty) rectangle
 // leaving it there.
-TEST(IppArithmetic, CountInRangeLeavesTheCountOnBadArguments) {
+TEST(IppArithmetic, CountInRangeLeavesTheCountOnBadArguments)
+{
     Ipp8u img[16] = {};
     for (IppiSize empty : {IppiSize{0, 4}, IppiSize{4, 0}, IppiSize{-1, -1}}) {
         int count = 0;
@@ -965,13 +1008,15 @@ TEST(IppArithmetic, CountInRangeLeavesTheCountOnBadArguments) {
 
 // (sample + constant) * 2^-scale exactly, rounded to nearest with ties to
 // even, saturated.
-Ipp8u ReferenceAddC(int sample, int constant, int scale) {
+Ipp8u ReferenceAddC(int sample, int constant, int scale)
+{
     const long double exact =
         std::ldexp(static_cast<long double>(sample + constant), -std::clamp(scale, -64, 64));
     return Saturate(std::nearbyint(exact));
 }
 
-TEST(IppArithmetic, AddConstantScalesRoundsToEvenAndSaturates) {
+TEST(IppArithmetic, AddConstantScalesRoundsToEvenAndSaturates)
+{
     const int scales[] = {1, 0, 2, 3, 8, 9, 10, 11, 40, INT_MAX, -1, -3, -8, -9, -40, INT_MIN};
     const Ipp8u constants[][3] = {{0, 0, 0}, {1, 2, 3}, {255, 128, 77}, {255, 255, 255}};
     for (int scale : scales)
@@ -997,7 +1042,8 @@ TEST(IppArithmetic, AddConstantScalesRoundsToEvenAndSaturates) {
         }
 }
 
-TEST(IppArithmetic, AddConstantTintsAPaddedRectangle) {
+TEST(IppArithmetic, AddConstantTintsAPaddedRectangle)
+{
     const Ipp8u tint[3] = {0, 101, 255};
     for (IppiSize size : kSizes) {
         SCOPED_TRACE(Describe(size));
@@ -1020,13 +1066,15 @@ TEST(IppArithmetic, AddConstantTintsAPaddedRectangle) {
 
 // Destination (dx, dy) takes source floor(d * srcLength / dstLength) when the
 // factor is that ratio, else floor(d / factor) held inside the region.
-int ReferenceSource(int d, int srcLength, int dstLength, double factor) {
+int ReferenceSource(int d, int srcLength, int dstLength, double factor)
+{
     if (factor == static_cast<double>(dstLength) / srcLength)
         return static_cast<int>(static_cast<long long>(d) * srcLength / dstLength);
     return std::min(static_cast<int>(std::floor(d / factor)), srcLength - 1);
 }
 
-TEST(IppResize, StretchesAndSqueezesOneRowStrips) {
+TEST(IppResize, StretchesAndSqueezesOneRowStrips)
+{
     // (14, 18): 9 / (18.0 / 14) is 6.999999999999999 in double, but pixel 7 is meant.
     const int lengths[][2] = {{14, 18}, {1, 5},  {5, 1},   {7, 13}, {33, 7},
                               {13, 13}, {3, 10}, {18, 42}, {2, 3}};
@@ -1050,7 +1098,8 @@ TEST(IppResize, StretchesAndSqueezesOneRowStrips) {
     }
 }
 
-TEST(IppResize, MapsPaddedPicturesAndSubregions) {
+TEST(IppResize, MapsPaddedPicturesAndSubregions)
+{
     struct Case {
         const char* what;
         IppiSize srcSize;
@@ -1093,7 +1142,8 @@ TEST(IppResize, MapsPaddedPicturesAndSubregions) {
     }
 }
 
-TEST(IppResize, RefusesBadArgumentsWithoutWriting) {
+TEST(IppResize, RefusesBadArgumentsWithoutWriting)
+{
     constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
     constexpr double kInf = std::numeric_limits<double>::infinity();
     struct Args {
@@ -1154,7 +1204,8 @@ TEST(IppResize, RefusesBadArgumentsWithoutWriting) {
 }
 
 // One-row pictures never use their steps; the game passes 1.
-TEST(IppResize, OneRowPicturesAcceptAnyStep) {
+TEST(IppResize, OneRowPicturesAcceptAnyStep)
+{
     const Ipp8u src[6] = {1, 2, 3, 4, 5, 6};
     Ipp8u dst[12] = {};
     ASSERT_EQ(

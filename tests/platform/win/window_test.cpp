@@ -15,7 +15,7 @@ std::vector<LONG> Rect(const RECT& r)
 }
 
 class Windows : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override
     {
         if (!gtk_init_check(nullptr, nullptr))
