@@ -1,11 +1,15 @@
 #!/bin/sh
-# Installs what is missing, builds the normal, the AddressSanitizer +
-# UndefinedBehaviorSanitizer and the ThreadSanitizer flavours from scratch, and
-# runs every test in each. ORVEX_FLAVOURS chooses others ("normal asan tsan";
-# empty: the fuzzers only).
+# Installs what is missing, checks the formatting, builds the normal, the
+# AddressSanitizer + UndefinedBehaviorSanitizer and the ThreadSanitizer
+# flavours from scratch, runs every test in each, then the fuzzers.
+# ORVEX_FLAVOURS chooses others ("normal asan tsan"; empty: the fuzzers only).
 set -eu
 cd "$(dirname "$0")/.."
 ./tools/install-deps.sh
+
+# Formatting first: every tracked source as .clang-format says.
+echo "== format"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 flavours=${ORVEX_FLAVOURS-"normal asan tsan"}
 jobs=$(nproc)
