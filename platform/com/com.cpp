@@ -1,14 +1,12 @@
 #include "com/com.h"
 
 #include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
 #include <vector>
 
 #include "com/registry.h"
+#include "com/trust.h"
 
 namespace {
 
@@ -80,23 +78,6 @@ void CoFreeUnusedLibraries()
     }
 }
 
-HRESULT CoCheckModuleTrust(const std::string& path)
-{
-    if (path.empty() || path[0] != '/')
-        return E_ACCESSDENIED;
-    struct stat st;
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR ? HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)
-                                                   : E_ACCESSDENIED;
-    if (!S_ISREG(st.st_mode))  // a symbolic link, a folder, a device, ...
-        return E_ACCESSDENIED;
-    if (st.st_uid != ::geteuid() && st.st_uid != 0)
-        return E_ACCESSDENIED;
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return E_ACCESSDENIED;
-    return S_OK;
-}
-
 namespace {
 std::vector<std::pair<CLSID, LPFNCREATEBUILTIN>>& BuiltinClasses()
 {
@@ -136,7 +117,10 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsctx, REFIID r
     if (server == nullptr || !server->defaultValue || server->defaultValue->empty())
         return REGDB_E_CLASSNOTREG;
     const std::string& path = *server->defaultValue;
-    hr = CoCheckModuleTrust(path);
+    std::string refusal;
+    hr = CheckTrustedFile(path, &refusal);
+    if (hr == E_ACCESSDENIED)
+        ReportRefusedFile(path, refusal);
     if (FAILED(hr))
         return hr;
 

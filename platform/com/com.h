@@ -41,7 +41,8 @@ COM_API void CoUninitialize();
 
 // Failures: E_POINTER (null ppv), CO_E_NOTINITIALIZED, REGDB_E_CLASSNOTREG
 // (no InprocServer32 entry, or clsctx without CLSCTX_INPROC_SERVER),
-// E_ACCESSDENIED (the registry file or the module fails the trust checks),
+// E_ACCESSDENIED (the registry file or the module fails the trust checks of
+// trust.h; the refusal is named on standard error),
 // HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) (no module at the path),
 // CO_E_ERRORINDLL (the module does not load or lacks DllGetClassObject),
 // and whatever the module's factory answers.
@@ -55,12 +56,6 @@ COM_API void CoRegisterBuiltinClass(REFCLSID clsid, LPFNCREATEBUILTIN create);
 
 // Unloads each loaded module whose DllCanUnloadNow answers S_OK.
 COM_API void CoFreeUnusedLibraries();
-
-// Whether CoCreateInstance would load a module from path: an absolute path
-// to a regular file, not a symbolic link, owned by the current user or root,
-// writable by neither group nor others. S_OK, E_ACCESSDENIED, or
-// HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND) when there is no such file.
-COM_API HRESULT CoCheckModuleTrust(const std::string& path);
 
 // The registry key of a class: CLSID\{...} under HKEY_CLASSES_ROOT.
 COM_API std::string ClassKeyPath(REFCLSID clsid);

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <vector>
 
+#include "com/trust.h"
+
 namespace {
 
 constexpr std::string_view kHeader = "ORVEX REGISTRY 1";
@@ -431,9 +433,10 @@ HRESULT RegistryLoad(const std::string& path, RegKey* root)
     HRESULT hr = S_OK;
     if (::fstat(fd, &st) != 0)
         hr = HResultFromErrno(errno);
-    else if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0 ||
-             (st.st_uid != ::geteuid() && st.st_uid != 0))
+    else if (std::string refusal = TrustRefusal(st.st_mode, st.st_uid); !refusal.empty()) {
+        ReportRefusedFile(path, refusal);
         hr = E_ACCESSDENIED;
+    }
     std::string text;
     while (SUCCEEDED(hr) && text.size() < kMaxFileSize) {
         char buffer[16384];

@@ -26,8 +26,9 @@
 // registry so that two processes cannot lose each other's changes.
 //
 // The registry decides which code CoCreateInstance loads, so a registry file
-// that others could have written is refused: it must be a regular file owned
-// by the current user or root and writable by neither group nor others.
+// that others could have written is refused (trust.h): it must be a regular
+// file owned by the current user or root and writable by neither group nor
+// others. The refusal names the file and the rule on standard error.
 #pragma once
 
 #include <cstdint>

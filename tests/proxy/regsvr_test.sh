@@ -1,6 +1,7 @@
 #!/bin/sh
 # orvex-regsvr registers and unregisters a module in the registry that
-# ORVEX_REGISTRY names, and reports a failing call with its result code.
+# ORVEX_REGISTRY names, reports a failing call with its result code, and
+# refuses, without loading it, a module that others could have written.
 # Usage: regsvr_test.sh TOOL MODULE
 set -eu
 tool=$1
@@ -38,10 +39,39 @@ grep -qF 'DllRegisterServer' "$dir/err" || fail "call not named"
 grep -qF 'FAILED(lastHRESULT=0x80070005)' "$dir/err" || fail "code not printed: $(cat "$dir/err")"
 chmod 600 "$ORVEX_REGISTRY"
 
-# A module that would not be loaded is registered, with a warning.
-chmod 775 "$dir/OrvexProxy.ax"
-"$tool" "$dir/OrvexProxy.ax" >/dev/null 2>"$dir/err" || fail "register group-writable"
-grep -q "will not be loaded" "$dir/err" || fail "no warning for a group-writable module"
+# A module that others could have written is refused before it is loaded,
+# registering or unregistering: exit 3, one line with the rule, the registry
+# as it was, and the dynamic loader never asked for the file.
+"$tool" "$dir/OrvexProxy.ax" >/dev/null || fail "register again"
+cp "$ORVEX_REGISTRY" "$dir/registry.before"
+cp "$module" "$dir/Other.ax"
+for mode in 666 646 775; do
+  for option in "" -u; do
+    for name in Other.ax OrvexProxy.ax; do
+      chmod "$mode" "$dir/$name"
+      set +e
+      # shellcheck disable=SC2086
+      LD_DEBUG=files "$tool" $option "$dir/$name" >"$dir/out" 2>"$dir/err"
+      rc=$?
+      set -e
+      case $mode in 775) rule="writable by its group (mode 0$mode)" ;;
+                    *) rule="writable by others (mode 0$mode)" ;; esac
+      what="$option $name mode $mode"
+      [ "$rc" -eq 3 ] || fail "exit status $rc for $what"
+      [ ! -s "$dir/out" ] || fail "output for $what: $(cat "$dir/out")"
+      grep -v '^ *[0-9]*:' "$dir/err" >"$dir/said" || true
+      [ "$(cat "$dir/said")" = "orvex-regsvr: $dir/$name: refused: $rule" ] ||
+        fail "message for $what: $(cat "$dir/said")"
+      ! grep -qF "file=$dir/$name" "$dir/err" || fail "$what was loaded"
+      cmp -s "$ORVEX_REGISTRY" "$dir/registry.before" || fail "registry changed by $what"
+    done
+  done
+done
+chmod 755 "$dir/OrvexProxy.ax"
+# The loader's log does name a module that is loaded (so the check above can
+# see one).
+LD_DEBUG=files "$tool" "$dir/OrvexProxy.ax" >/dev/null 2>"$dir/err" || fail "register trusted"
+grep -qF "file=$dir/OrvexProxy.ax" "$dir/err" || fail "loader log does not name loaded modules"
 
 # Usage and load failures.
 set +e

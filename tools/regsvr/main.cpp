@@ -3,8 +3,12 @@
 // registry is the one CoCreateInstance reads (ORVEX_REGISTRY, else the user's
 // configuration folder).
 //
-// Exit status: 0 done, 1 the call failed, 2 usage, 3 the module does not load
-// or lacks the export.
+// Loading a module runs its code, so a module is checked first by the rules
+// CoCreateInstance loads by (com/trust.h) and refused, unloaded, when it
+// fails them.
+//
+// Exit status: 0 done, 1 the call failed, 2 usage, 3 the module is refused,
+// does not load or lacks the export.
 #include <dlfcn.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -15,6 +19,7 @@
 #include <string>
 
 #include "com/com.h"
+#include "com/trust.h"
 
 namespace {
 
@@ -48,6 +53,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "orvex-regsvr: %s: %s\n", module, std::strerror(errno));
         return 3;
     }
+    std::string refusal;
+    if (CheckTrustedFile(path, &refusal) == E_ACCESSDENIED) {
+        std::fprintf(stderr, "orvex-regsvr: %s: refused: %s\n", path, refusal.c_str());
+        return 3;
+    }
     void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         std::fprintf(stderr, "orvex-regsvr: %s\n", ::dlerror());
@@ -67,11 +77,6 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("%s in %s succeeded.\n", entry, path);
-    if (!unregister && FAILED(CoCheckModuleTrust(path)))
-        std::fprintf(stderr,
-                     "orvex-regsvr: warning: %s will not be loaded: it must be a regular file "
-                     "owned by you or root and writable by neither group nor others\n",
-                     path);
     // The module stays loaded until exit: its objects may still be counted.
     return 0;
 }

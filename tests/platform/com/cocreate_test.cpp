@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "com/com.h"
 #include "com/registry.h"
@@ -185,6 +186,47 @@ TEST_F(CoCreate, RefusesWhatItMustNotLoad)
         IOrvexProxy* proxy = reinterpret_cast<IOrvexProxy*>(1);
         EXPECT_EQ(Create(&proxy), c.expected);
         EXPECT_EQ(proxy, nullptr);
+    }
+}
+
+// A refused registry or module is named on standard error with the rule it
+// failed, in one line however often the class is asked for.
+TEST_F(CoCreate, ARefusalNamesTheFileAndTheRuleOnce)
+{
+    struct Case {
+        const char* name;
+        std::function<std::string()> arrange;  // returns the refused file
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"world-writable registry",
+         [&] {
+             RegisterPath(registry.CopyModule(PROXY_MODULE, "OrvexProxy.ax"));
+             chmod(registry.File().c_str(), 0666);
+             return registry.File();
+         },
+         "writable by others (mode 0666)"},
+        {"group-writable module",
+         [&] {
+             const std::string m = registry.CopyModule(PROXY_MODULE, "named-once.ax");
+             chmod(m.c_str(), 0775);
+             RegisterPath(m);
+             return m;
+         },
+         "writable by its group (mode 0775)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(registry.File());
+        const std::string refused = c.arrange();
+        testing::internal::CaptureStderr();
+        for (int i = 0; i < 3; ++i) {
+            IOrvexProxy* proxy = nullptr;
+            EXPECT_EQ(Create(&proxy), E_ACCESSDENIED);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  refused + ": refused: " + c.reason + "\n");
+        EXPECT_FALSE(Loaded(refused));
     }
 }
 
