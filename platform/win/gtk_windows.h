@@ -10,6 +10,13 @@
 // whether done() held.
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
 
+// PumpUntil for a wait on one window. The handlers that run meanwhile may
+// destroy it (a key that leaves full screen, Exit chosen from the menu), so
+// the window is held while done() may read it, and the wait ends when it is
+// destroyed. Returns whether the window is still there: when not, it may be
+// freed once this returns, and the caller must not touch it again.
+bool WaitForWindow(GtkWidget* window, const std::function<bool()>& done, int timeoutMs);
+
 // Whether a window manager looks after the window's screen and supports the
 // _NET_WM_STATE hint (e.g. "_NET_WM_STATE_FULLSCREEN"). Without one (a bare
 // X server) the platform does the hint's work itself.
@@ -21,5 +28,6 @@ GdkRectangle MonitorGeometry(GtkWidget* window);
 GdkRectangle MonitorWorkarea(GtkWidget* window);
 
 // Moves and sizes a top-level window to the rectangle (its frame's top-left,
-// its content's size) and waits until the display has done it.
-void PlaceWindow(GtkWidget* window, const GdkRectangle& rect);
+// its content's size) and waits until the display has done it. False when
+// the window was destroyed meanwhile (see WaitForWindow).
+bool PlaceWindow(GtkWidget* window, const GdkRectangle& rect);

@@ -9,7 +9,9 @@
 // GTK changes windows asynchronously. The calls that move, size, show or
 // focus a mapped window wait (at most a second, running the UI thread's main
 // context) until the display has done it, so that what a caller reads back
-// right after is the new state. All of them run on the UI thread.
+// right after is the new state. A handler run meanwhile may destroy the
+// window: the wait then ends, and the call does nothing more with it. All of
+// them run on the UI thread.
 //
 // Implemented: GetSystemMetrics (screen size, border sizes), GetWindowRect,
 // GetClientRect, SetWindowPos (size, position, top or bottom of the stack),

@@ -71,8 +71,9 @@ bool Viewable(GtkWidget* w)
 }
 
 // Moves (pos non-null) and sizes (size non-null: the window's own size) the
-// window, then waits for the display while it is mapped.
-void MoveResize(GtkWidget* w, const GdkPoint* pos, const GdkRectangle* size)
+// window, then waits for the display while it is mapped. False when the
+// window was destroyed meanwhile (see WaitForWindow).
+bool MoveResize(GtkWidget* w, const GdkPoint* pos, const GdkRectangle* size)
 {
     GdkRectangle want{};
     if (size != nullptr) {
@@ -86,9 +87,10 @@ void MoveResize(GtkWidget* w, const GdkPoint* pos, const GdkRectangle* size)
     if (pos != nullptr)
         gtk_window_move(GTK_WINDOW(w), pos->x, pos->y);
     if (!gtk_widget_get_mapped(w))
-        return;
+        return true;
     gdk_display_flush(gtk_widget_get_display(w));
-    PumpUntil(
+    return WaitForWindow(
+        w,
         [&] {
             if (size != nullptr) {
                 const GdkRectangle now = WindowSize(w);
@@ -105,10 +107,12 @@ void MoveResize(GtkWidget* w, const GdkPoint* pos, const GdkRectangle* size)
         kSettleMs);
 }
 
-void Show(GtkWidget* w)
+// False when the window was destroyed meanwhile (see WaitForWindow).
+bool Show(GtkWidget* w)
 {
     gtk_widget_show(w);
-    PumpUntil([w] { return Viewable(w); }, kSettleMs);
+    return WaitForWindow(
+        w, [w] { return Viewable(w); }, kSettleMs);
 }
 
 bool Zoomed(GtkWidget* w)
@@ -122,7 +126,8 @@ void Maximize(GtkWidget* w)
         return;
     if (WindowManagerSupports(w, "_NET_WM_STATE_MAXIMIZED_VERT")) {
         gtk_window_maximize(GTK_WINDOW(w));
-        PumpUntil([w] { return gtk_window_is_maximized(GTK_WINDOW(w)); }, kSettleMs);
+        WaitForWindow(
+            w, [w] { return gtk_window_is_maximized(GTK_WINDOW(w)); }, kSettleMs);
         return;
     }
     const GdkRectangle frame = FrameRect(w);
@@ -142,7 +147,8 @@ void Restore(GtkWidget* w)
         PlaceWindow(w, to);
     } else if (gtk_window_is_maximized(GTK_WINDOW(w))) {
         gtk_window_unmaximize(GTK_WINDOW(w));
-        PumpUntil([w] { return !gtk_window_is_maximized(GTK_WINDOW(w)); }, kSettleMs);
+        WaitForWindow(
+            w, [w] { return !gtk_window_is_maximized(GTK_WINDOW(w)); }, kSettleMs);
     }
 }
 
@@ -189,6 +195,22 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool WaitForWindow(GtkWidget* window, const std::function<bool()>& done, int timeoutMs)
+{
+    bool destroyed = false;
+    g_object_ref(window);
+    const gulong id = g_signal_connect(
+        window, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer flag) { *static_cast<bool*>(flag) = true; }),
+        &destroyed);
+    PumpUntil([&] { return destroyed || done(); }, timeoutMs);
+    // Destruction disconnects every handler itself.
+    if (g_signal_handler_is_connected(window, id))
+        g_signal_handler_disconnect(window, id);
+    g_object_unref(window);
+    return !destroyed;
+}
+
 bool WindowManagerSupports(GtkWidget* window, const char* hint)
 {
 #ifdef GDK_WINDOWING_X11
@@ -217,10 +239,10 @@ GdkRectangle MonitorWorkarea(GtkWidget* window)
     return r;
 }
 
-void PlaceWindow(GtkWidget* window, const GdkRectangle& rect)
+bool PlaceWindow(GtkWidget* window, const GdkRectangle& rect)
 {
     const GdkPoint pos{rect.x, rect.y};
-    MoveResize(window, &pos, &rect);
+    return MoveResize(window, &pos, &rect);
 }
 
 // ---- the window calls ---------------------------------------------------------
@@ -307,10 +329,13 @@ HWND SetFocus(HWND window)
     if (w == nullptr || !gtk_widget_get_visible(w))
         return previous;
     // The display refuses the focus to a window it has not mapped yet.
-    PumpUntil([w] { return Viewable(w); }, kSettleMs);
+    if (!WaitForWindow(
+            w, [w] { return Viewable(w); }, kSettleMs))
+        return previous;
     gtk_window_present(GTK_WINDOW(w));
     gdk_display_flush(gtk_widget_get_display(w));
-    PumpUntil([w] { return gtk_window_is_active(GTK_WINDOW(w)) != FALSE; }, kSettleMs);
+    WaitForWindow(
+        w, [w] { return gtk_window_is_active(GTK_WINDOW(w)) != FALSE; }, kSettleMs);
     return previous;
 }
 
@@ -335,12 +360,12 @@ BOOL ShowWindow(HWND window, int command)
             break;
         case SW_SHOWNORMAL:
         case SW_RESTORE:
-            Show(w);
-            Restore(w);
+            if (Show(w))
+                Restore(w);
             break;
         case SW_MAXIMIZE:
-            Show(w);
-            Maximize(w);
+            if (Show(w))
+                Maximize(w);
             break;
         default:
             break;

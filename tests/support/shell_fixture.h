@@ -29,21 +29,30 @@ protected:
         CoInitialize(nullptr);
         orvexEnumerateSources();
         FakeCapture::Reset();
-        Capture() = FakeCapture::Calls();
+        Capture() = Calls();
         orvexSetImageGeometry(64, 48);
         game = std::make_unique<CGameFilter>();
         window = std::make_unique<MainWindow>(*game, nullptr);
         window->Menu().BuildDevicesMenu();
+        StartCapture();
         Pump();
     }
     void TearDown() override
     {
+        StopCapture();
         window.reset();
         game.reset();
         orvexFreeSources();
         unsetenv("ORVEX_VIRTUAL_DEVICES");
         Pump();
     }
+
+    // The capture calls the shell makes: stand-ins unless a test brings its
+    // own, which it starts once the window is up and stops before the window
+    // goes.
+    virtual CaptureCalls Calls() { return FakeCapture::Calls(); }
+    virtual void StartCapture() {}
+    virtual void StopCapture() {}
 
     static void Pump()
     {

@@ -274,7 +274,10 @@ void RendererWindow::EnterFullScreen()
         gtk_window_fullscreen(GTK_WINDOW(fs));
     PlaceWindow(fs, screen);
     gtk_widget_show(fs);
-    PumpUntil(
+    // A key or menu command handled while waiting may leave full screen
+    // again, destroying the window.
+    const bool shown = WaitForWindow(
+        fs,
         [fs, screen] {
             GdkWindow* w = gtk_widget_get_window(fs);
             return w != nullptr && !(gdk_window_get_state(w) & GDK_WINDOW_STATE_WITHDRAWN) &&
@@ -283,7 +286,8 @@ void RendererWindow::EnterFullScreen()
         },
         kSettleMs);
     // Keys now go to the full-screen window, which passes them on.
-    SetFocus(HwndFromWidget(fs));
+    if (shown)
+        SetFocus(HwndFromWidget(fs));
 }
 
 void RendererWindow::LeaveFullScreen()

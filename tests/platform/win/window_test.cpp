@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <functional>
 #include <vector>
 
 #include "win/window.h"
@@ -170,6 +171,59 @@ TEST_F(Windows, SetFocusMovesTheKeyboardFocusAndNamesItsOldHolder)
     EXPECT_EQ(GetFocus(), b);
     EXPECT_TRUE(gtk_window_is_active(GTK_WINDOW(WidgetFromHwnd(b))));
     EXPECT_FALSE(gtk_window_is_active(GTK_WINDOW(WidgetFromHwnd(a))));
+}
+
+// The calls that wait for the display run the main loop, whose handlers may
+// destroy the very window waited on (a key that leaves full screen, Exit
+// chosen from the menu). The wait then ends at once, and the window, freed,
+// is never read again.
+TEST_F(Windows, AWindowDestroyedWhileACallWaitsOnItEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        int before;  // ShowWindow command for the window before the call, or -1
+        std::function<void(HWND)> call;
+    };
+    const Case cases[] = {
+        {"SetFocus", SW_SHOW, [](HWND w) { SetFocus(w); }},
+        {"ShowWindow SW_MAXIMIZE", -1, [](HWND w) { ShowWindow(w, SW_MAXIMIZE); }},
+        {"ShowWindow SW_RESTORE", SW_MAXIMIZE, [](HWND w) { ShowWindow(w, SW_RESTORE); }},
+        {"SetWindowPos", SW_SHOW,
+         [](HWND w) { SetWindowPos(w, nullptr, 50, 60, 333, 222, SWP_NOZORDER); }},
+    };
+    HWND other = Make(400, 0, 100, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetFocus(other);  // so that the focus has to move
+        GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_decorated(GTK_WINDOW(w), FALSE);
+        gtk_window_set_default_size(GTK_WINDOW(w), 100, 100);
+        if (c.before >= 0)
+            ShowWindow(HwndFromWidget(w), c.before);
+        bool finalized = false;
+        g_object_weak_ref(
+            G_OBJECT(w), [](gpointer flag, GObject*) { *static_cast<bool*>(flag) = true; },
+            &finalized);
+        // Ahead of everything else the loop has to do.
+        const guint destroy = g_timeout_add_full(
+            G_PRIORITY_HIGH, 0,
+            [](gpointer widget) {
+                gtk_widget_destroy(GTK_WIDGET(widget));
+                return G_SOURCE_REMOVE;
+            },
+            w, nullptr);
+        const gint64 start = g_get_monotonic_time();
+        c.call(HwndFromWidget(w));
+        const gint64 waitedMs = (g_get_monotonic_time() - start) / 1000;
+        EXPECT_TRUE(finalized) << "the call did not wait";
+        if (!finalized) {
+            g_source_remove(destroy);
+            gtk_widget_destroy(w);
+            continue;
+        }
+        EXPECT_LT(waitedMs, 500) << "waited on a destroyed window";
+        EXPECT_EQ(WidgetFromHwnd(HwndFromWidget(w)), nullptr);
+    }
 }
 
 }  // namespace
