@@ -248,10 +248,12 @@ void OnGraphEvent(UINT, WPARAM, LPARAM)
             // A camera pulled out may come back.
             if (code == EC_DEVICE_LOST)
                 WatchVideoDeviceArrivals(GraphEventsHandle(), WM_DEVICECHANGE);
-            orvexReportError(
-                "The capture device stopped (lastHRESULT=0x%x):\n%s\n"
-                "Choose it again from the Devices menu to restart capture.\n",
-                static_cast<unsigned>(param1), reinterpret_cast<const char*>(param2));
+            // Without a window there is no menu to choose from.
+            orvexReportError("The capture device stopped (lastHRESULT=0x%x):\n%s\n%s",
+                             static_cast<unsigned>(param1), reinterpret_cast<const char*>(param2),
+                             IsHeadless() ? ""
+                                          : "Choose it again from the Devices menu to restart "
+                                            "capture.\n");
         }
         events->FreeEventParams(code, param1, param2);
     }

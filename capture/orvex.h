@@ -81,8 +81,12 @@ ORVEX_API HRESULT orvexResizeVideoWindow();
 ORVEX_API void orvexToggleFullScreen();
 ORVEX_API int orvexIsFullScreen();
 // Without a display: graphs built from now on record the shown video to
-// path (Motion-JPEG AVI); null or empty discards it again.
+// path (Motion-JPEG in streamable Matroska, which plays up to its last frame
+// however the program ends); null or empty discards it again.
 ORVEX_API void orvexRecordVideo(const char* path);
+// The frames written to the recording's file so far (or, once capture has
+// stopped, in all).
+ORVEX_API long orvexRecordedFrames();
 
 // Pushes a filter (which may be null) on top of the stack. Returns the new
 // count, or the error box's result when capture runs or the stack is full.

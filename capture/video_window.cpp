@@ -91,3 +91,8 @@ void orvexRecordVideo(const char* path)
 {
     SetVideoRecordFile(path);
 }
+
+long orvexRecordedFrames()
+{
+    return RecordedVideoFrames();
+}

@@ -18,6 +18,7 @@ struct CaptureCalls {
     void (*toggleFullScreen)() = nullptr;
     int (*isFullScreen)() = nullptr;
     void (*recordVideo)(const char* path) = nullptr;
+    long (*recordedFrames)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

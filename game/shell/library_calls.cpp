@@ -15,5 +15,6 @@ CaptureCalls LibraryCaptureCalls()
     calls.toggleFullScreen = orvexToggleFullScreen;
     calls.isFullScreen = orvexIsFullScreen;
     calls.recordVideo = orvexRecordVideo;
+    calls.recordedFrames = orvexRecordedFrames;
     return calls;
 }

@@ -1,13 +1,18 @@
 #include "shell/shell_app.h"
 
+#include <fcntl.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "play/game_filter.h"
 #include "shell/capture_calls.h"
@@ -45,39 +50,102 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
     Capture().startCapture();
 }
 
-// Ends the run on SIGINT and SIGTERM the same way as quitting does, so that
-// a recording is closed properly.
+// SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run the way quitting
+// does, so that a recording is finished. The handler only arms a deadline
+// and wakes the main loop through a pipe; whatever state the program is in
+// (starting, stopping, a filter that does not return), it is gone
+// kExitDeadlineSeconds after the first signal, and the recording plays up
+// to its last written frame even when its end is cut.
+namespace exit_signals {
+
+constexpr unsigned kExitDeadlineSeconds = 3;
+int g_wake[2] = {-1, -1};
+std::function<void()> g_quit;  // main thread only
+
+void OnSignal(int)
+{
+    const int saved = errno;
+    static volatile sig_atomic_t armed = 0;
+    if (!armed) {
+        armed = 1;
+        alarm(kExitDeadlineSeconds);
+    }
+    const char byte = 1;
+    ssize_t ignored = ::write(g_wake[1], &byte, 1);
+    (void)ignored;
+    errno = saved;
+}
+
+void OnDeadline(int)
+{
+    static const char text[] = "orvex: not ended in time after a signal; leaving now\n";
+    ssize_t ignored = ::write(STDERR_FILENO, text, sizeof text - 1);
+    (void)ignored;
+    _exit(1);
+}
+
+gboolean OnWake(gint fd, GIOCondition, gpointer)
+{
+    char bytes[16];
+    while (::read(fd, bytes, sizeof bytes) > 0) {
+    }
+    if (g_quit)
+        g_quit();
+    return G_SOURCE_CONTINUE;
+}
+
+// From the start of the run: a signal that arrives before the main loop
+// runs is acted on as soon as it does.
+void Install()
+{
+    if (g_wake[0] >= 0 || ::pipe2(g_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    g_unix_fd_add(g_wake[0], G_IO_IN, OnWake, nullptr);
+    struct sigaction action {};
+    action.sa_handler = OnDeadline;
+    sigaction(SIGALRM, &action, nullptr);
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal, &action, nullptr);
+}
+
+}  // namespace exit_signals
+
+// What a signal does while `quit` is in scope.
 class SignalQuit {
 public:
-    explicit SignalQuit(std::function<void()> quit) : quit_(std::move(quit))
-    {
-        for (int signal : {SIGINT, SIGTERM})
-            ids_.push_back(g_unix_signal_add(signal, OnSignal, this));
-    }
-    ~SignalQuit()
-    {
-        for (guint id : ids_) g_source_remove(id);
-    }
-
-private:
-    static gboolean OnSignal(gpointer self)
-    {
-        static_cast<SignalQuit*>(self)->quit_();
-        return G_SOURCE_CONTINUE;
-    }
-    std::function<void()> quit_;
-    std::vector<guint> ids_;
+    explicit SignalQuit(std::function<void()> quit) { exit_signals::g_quit = std::move(quit); }
+    ~SignalQuit() { exit_signals::g_quit = nullptr; }
 };
 
-void ReportRecording(const CommandLine& options, long frames)
+// The frames the recording's file holds, once capture has stopped.
+void ReportRecording(const CommandLine& options)
 {
-    struct stat st {};
     if (options.record.empty())
         return;
-    if (stat(options.record.c_str(), &st) == 0 && st.st_size > 0)
+    const long frames = Capture().recordedFrames();
+    if (frames > 0)
         std::printf("Recorded %ld frames to %s\n", frames, options.record.c_str());
     else
         std::fprintf(stderr, "orvex: nothing was recorded to %s\n", options.record.c_str());
+    std::fflush(stdout);
+}
+
+// A recording target that cannot be written is refused before anything
+// starts: a regular file that can be created or written.
+bool CanRecordTo(const std::string& path, std::string* why)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular)
+        *why = "not a regular file";
+    return regular;
 }
 
 // ---- without a window ---------------------------------------------------------
@@ -85,12 +153,19 @@ void ReportRecording(const CommandLine& options, long frames)
 int RunHeadless(const CommandLine& options, CGameFilter& game)
 {
     SetHeadless(true);
+    std::string why;
+    if (!options.record.empty() && !CanRecordTo(options.record, &why)) {
+        std::fprintf(stderr, "orvex: cannot record to %s: %s\n", options.record.c_str(),
+                     why.c_str());
+        return 2;
+    }
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
     auto quit = [loop] { g_main_loop_quit(loop); };
     std::unique_ptr<CFrameCounter> counter;
     if (options.frames > 0)
         counter = std::make_unique<CFrameCounter>(options.frames, quit);
 
+    SignalQuit signals(quit);
     BringUpCapture(reinterpret_cast<HWND>(&g_headlessWindow), nullptr, game, counter.get(),
                    options);
     int code = 0;
@@ -98,7 +173,6 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
         std::fprintf(stderr, "orvex: capture did not start\n");
         code = 1;
     } else {
-        SignalQuit signals(quit);
         struct Watch {
             CFrameCounter* counter;
             long seen;
@@ -120,16 +194,38 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
                     return G_SOURCE_REMOVE;
                 },
                 &watch);
+        // Capture that stops on its own (the device failed, went silent or
+        // came to its end, or the recording failed) ends the run; the
+        // library has said why.
+        struct Running {
+            GMainLoop* loop;
+            bool stopped;
+        } running{loop, false};
+        const guint poll = g_timeout_add(
+            200,
+            [](gpointer data) -> gboolean {
+                auto* r = static_cast<Running*>(data);
+                if (Capture().isRunning() == 1)
+                    return G_SOURCE_CONTINUE;
+                r->stopped = true;
+                g_main_loop_quit(r->loop);
+                return G_SOURCE_REMOVE;
+            },
+            &running);
         g_main_loop_run(loop);
-        if (watch.stalled) {
+        if (!running.stopped)
+            g_source_remove(poll);
+        if (running.stopped) {
+            code = 1;
+        } else if (watch.stalled) {
             std::fprintf(stderr, "orvex: no frame for %u seconds, stopping\n", kStallSeconds);
             code = 1;
-        } else if (watchdog != 0) {
-            g_source_remove(watchdog);
         }
+        if (watchdog != 0 && !watch.stalled)
+            g_source_remove(watchdog);
     }
     Capture().finalize();
-    ReportRecording(options, counter ? counter->Frames() : 0);
+    ReportRecording(options);
     counter.reset();  // capture has stopped: no frame can reach it any more
     g_main_loop_unref(loop);
     return code;
@@ -203,7 +299,7 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
     }
     if (run.captureUp) {
         Capture().finalize();
-        ReportRecording(options, run.counter ? run.counter->Frames() : 0);
+        ReportRecording(options);
     }
     run.counter.reset();
     run.window.reset();
@@ -224,6 +320,10 @@ bool OpenDisplay()
 
 int RunShell(const CommandLine& options, CGameFilter& game, const ShellEvents& events)
 {
+    // Past a file-size limit a write fails (and the recording ends with a
+    // message) instead of the signal killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    exit_signals::Install();
     // --headless must keep every display closed, so it is decided first.
     if (options.headless || !OpenDisplay())
         return RunHeadless(options, game);

@@ -144,6 +144,7 @@ constexpr HRESULT VFW_E_NOT_IN_GRAPH = static_cast<HRESULT>(0x8004025Fu);
 constexpr HRESULT E_ABORT = static_cast<HRESULT>(0x80004004u);
 
 // System error numbers the graph's events carry (as HRESULT_FROM_WIN32).
+constexpr std::uint32_t ERROR_HANDLE_EOF = 38;
 constexpr std::uint32_t ERROR_BUSY = 170;
 constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
 constexpr std::uint32_t ERROR_TIMEOUT = 1460;
@@ -540,5 +541,7 @@ struct IBasicVideo : IUnknown {
 COM_API HRESULT CreateVideoRenderer(REFIID riid, void** ppv);
 
 // Headless renderers made from now on record what they are given to path
-// (Motion-JPEG in an AVI file); null or empty: they discard it.
+// (Motion-JPEG in a streamable Matroska file); null or empty: they discard it.
 COM_API void SetVideoRecordFile(const char* path);
+// The frames written to the file of the current (or last) recording.
+COM_API long RecordedVideoFrames();

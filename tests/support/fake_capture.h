@@ -73,6 +73,7 @@ struct FakeCapture {
         c.toggleFullScreen = [] { fullScreen = !fullScreen; };
         c.isFullScreen = [] { return fullScreen; };
         c.recordVideo = [](const char* path) { recording = path ? path : ""; };
+        c.recordedFrames = [] { return 0L; };
         return c;
     }
 };

@@ -630,6 +630,11 @@ GstBusSyncReply CFilterGraph::OnBusMessage(GstBus*, GstMessage* message, gpointe
         gst_message_parse_error(message, &error, nullptr);
         static_cast<CFilterGraph*>(self)->Queue(EventFromError(error));
         g_clear_error(&error);
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS) {
+        // A source with an end (a video file) has no more frames to give.
+        static_cast<CFilterGraph*>(self)->Queue(
+            {EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_HANDLE_EOF),
+             "The video capture device came to the end of its video."});
     }
     return GST_BUS_DROP;
 }

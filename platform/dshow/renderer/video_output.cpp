@@ -1,20 +1,30 @@
 // The video renderer's element (see video_output.h).
 //
-// Recording goes through a pipeline of the element's own (appsrc, avimux,
-// filesink), fed from an appsink at the end of the element's chain. Finishing
-// a file then needs nothing of the graph's pipeline: the end of stream is
-// given to appsrc, whose pipeline writes the AVI index and header on its own
+// Recording goes through a pipeline of the element's own (appsrc,
+// matroskamux, filesink), fed from an appsink at the end of the element's
+// chain. Finishing a file then needs nothing of the graph's pipeline: the end
+// of stream is given to appsrc, whose pipeline ends the file on its own
 // thread, whatever state the graph's elements are in (a sink blocked in
 // preroll could not pass an end of stream on).
+//
+// The file is streamable Matroska, written without a buffer of our own: each
+// frame is in the file (in the system's cache) as soon as the muxer has
+// passed it on, and nothing is ever written back at its start, so a file cut
+// at any point, by a killed process or a full disk, decodes up to its last
+// written frame. The end of a recording flushes the file to the disk.
 #include "dshow/renderer/video_output.h"
 
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -28,6 +38,9 @@ namespace {
 // How long the way down waits for a recording to be written out.
 constexpr GstClockTime kFinishTimeout = GST_SECOND;
 
+// The frames in the file of the current (or last) recording.
+std::atomic<long> g_recordedFrames{0};
+
 // What the element keeps, for as long as it lives.
 struct OutputState {
     // width << 32 | height of the last caps on the sink pad; 0 before any.
@@ -39,6 +52,12 @@ struct OutputState {
     GstElement* recorder = nullptr;  // its pipeline
     GstElement* appsrc = nullptr;    // in recorder
     bool ended = false;              // appsrc was given the end of stream
+    bool failed = false;             // the recorder reported an error
+
+    // The file's side, on the recorder's streaming thread: a frame counts
+    // once the buffer after it reaches the file sink (so it was written) or
+    // the file ends well.
+    std::atomic<bool> frameWaiting{false};
 
     std::mutex noticeLock;
     std::shared_ptr<OutputNotice> notice;
@@ -75,15 +94,50 @@ bool SizeOf(const GstCaps* caps, int* width, int* height)
 GstBusSyncReply ForwardError(GstBus*, GstMessage* message, gpointer bin)
 {
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        OutputState* st = reinterpret_cast<OutputBin*>(bin)->state;
+        {
+            std::lock_guard lock(st->lock);
+            st->failed = true;
+        }
         GError* error = nullptr;
         gchar* debug = nullptr;
         gst_message_parse_error(message, &error, &debug);
+        // The file sink's text says neither which file nor why; its details
+        // end with the system's reason ("File too large"), unless they end
+        // with the element's name, when its own text is the reason ("No
+        // space left on the resource.").
+        std::string reason = debug ? debug : "";
+        if (const auto line = reason.rfind('\n'); line != std::string::npos)
+            reason = reason.substr(line + 1);
+        if (const auto cut = reason.rfind(": "); cut != std::string::npos)
+            reason = reason.substr(cut + 2);
+        if (reason.empty() || reason.find("/Gst") != std::string::npos)
+            reason = error->message;
+        gchar* text =
+            g_strdup_printf("The recording to \"%s\" failed: %s", st->path.c_str(), reason.c_str());
+        GError* clear = g_error_new_literal(error->domain, error->code, text);
         gst_element_post_message(GST_ELEMENT(bin),
-                                 gst_message_new_error(GST_OBJECT(bin), error, debug));
+                                 gst_message_new_error(GST_OBJECT(bin), clear, debug));
+        g_free(text);
+        g_error_free(clear);
         g_error_free(error);
         g_free(debug);
     }
     return GST_BUS_PASS;
+}
+
+// Counts the frames that reach the file: the muxer marks the buffer that
+// carries a frame's picture.
+GstPadProbeReturn OnFileData(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* st = static_cast<OutputState*>(data);
+    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
+        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+        if (st->frameWaiting)
+            g_recordedFrames.fetch_add(1, std::memory_order_relaxed);
+        st->frameWaiting = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER) != 0;
+    }
+    return GST_PAD_PROBE_OK;
 }
 
 bool StartRecording(GstElement* bin, OutputState* st)
@@ -91,7 +145,7 @@ bool StartRecording(GstElement* bin, OutputState* st)
     if (st->path.empty())
         return true;
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* mux = gst_element_factory_make("avimux", nullptr);
+    GstElement* mux = gst_element_factory_make("matroskamux", nullptr);
     GstElement* sink = gst_element_factory_make("filesink", nullptr);
     if (src == nullptr || mux == nullptr || sink == nullptr) {
         for (GstElement* e : {src, mux, sink})
@@ -102,7 +156,12 @@ bool StartRecording(GstElement* bin, OutputState* st)
         return false;
     }
     g_object_set(src, "format", GST_FORMAT_TIME, nullptr);
-    g_object_set(sink, "location", st->path.c_str(), nullptr);
+    g_object_set(mux, "streamable", TRUE, nullptr);
+    // 2: unbuffered, each write straight to the file.
+    g_object_set(sink, "location", st->path.c_str(), "buffer-mode", 2, nullptr);
+    GstPad* fileInput = gst_element_get_static_pad(sink, "sink");
+    gst_pad_add_probe(fileInput, GST_PAD_PROBE_TYPE_BUFFER, OnFileData, st, nullptr);
+    gst_object_unref(fileInput);
     GstElement* pipeline = gst_pipeline_new(nullptr);
     gst_bin_add_many(GST_BIN(pipeline), src, mux, sink, nullptr);
     // The muxer's video input: its audio one would take anything.
@@ -111,6 +170,12 @@ bool StartRecording(GstElement* bin, OutputState* st)
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, ForwardError, bin, nullptr);
     gst_object_unref(bus);
+    g_recordedFrames.store(0, std::memory_order_relaxed);
+    st->frameWaiting = false;
+    {
+        std::lock_guard lock(st->lock);
+        st->failed = false;
+    }
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
@@ -123,6 +188,16 @@ bool StartRecording(GstElement* bin, OutputState* st)
     st->appsrc = src;
     st->ended = false;
     return true;
+}
+
+// Asks the system to put what was written of the file on the disk.
+void FlushToDisk(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
 }
 
 void FinishRecording(OutputState* st)
@@ -143,14 +218,23 @@ void FinishRecording(OutputState* st)
     gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
     if (!ended)
         gst_app_src_end_of_stream(GST_APP_SRC(src));
-    // avimux writes the index and the final header when the end arrives.
+    // The muxer writes the last frame it holds when the end arrives.
     GstMessage* done = gst_bus_timed_pop_filtered(
         bus, kFinishTimeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool endedWell = done != nullptr && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
     if (done)
         gst_message_unref(done);
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
+    // The streaming thread is gone: the last frame counts if the file ended well.
+    {
+        std::lock_guard lock(st->lock);
+        if (endedWell && !st->failed && st->frameWaiting)
+            g_recordedFrames.fetch_add(1, std::memory_order_relaxed);
+        st->frameWaiting = false;
+    }
+    FlushToDisk(st->path);
 }
 
 GstFlowReturn OnSample(GstAppSink* appsink, gpointer data)
@@ -235,6 +319,12 @@ void Finalize(GObject* object)
 {
     OutputState* st = StateOf(GST_ELEMENT(object));
     FinishRecording(st);
+    // The last reference may be dropped on any thread; taking the lock
+    // orders this with the owner's last word on the notice.
+    {
+        std::lock_guard lock(st->noticeLock);
+        st->notice.reset();
+    }
     delete st;
     G_OBJECT_CLASS(g_parentClass)->finalize(object);
 }
@@ -359,6 +449,11 @@ VideoOutput::~VideoOutput()
     if (m_widget)
         g_object_unref(m_widget);
     gst_object_unref(m_bin);
+}
+
+long VideoOutput::RecordedFrames()
+{
+    return g_recordedFrames.load(std::memory_order_relaxed);
 }
 
 void VideoOutput::OnStarted(std::function<void()> started)

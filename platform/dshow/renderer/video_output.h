@@ -1,14 +1,14 @@
 // The video renderer's element: a bin whose sink pad takes raw video and
 // shows it on a GTK widget, discards it at the pace a display would, or
-// records it as Motion-JPEG in an AVI file. Never included by the system's
-// own code.
+// records it as Motion-JPEG in a streamable Matroska file. Never included by
+// the system's own code.
 //
 // A recording is one file per run: it starts when the element goes from
-// READY to PAUSED (the file is created then) and is finished (index and
-// header written) when the element goes back from PAUSED to READY, which a
-// pipeline's way to NULL passes through; that wait is bounded by a second.
-// An end of stream from upstream finishes the file's data early; the
-// element's way down then only waits for the file to be complete.
+// READY to PAUSED (the file is created then) and is finished (the last frame
+// written, the file flushed to disk) when the element goes back from PAUSED
+// to READY, which a pipeline's way to NULL passes through; that wait is
+// bounded by a second. An end of stream from upstream finishes the file's
+// data early. A file cut short at any point still plays to its last frame.
 #pragma once
 
 #include <gst/gst.h>
@@ -42,6 +42,9 @@ public:
     // started runs on the UI thread (from the default main context) after
     // each start of the element; never after this object is gone.
     void OnStarted(std::function<void()> started);
+
+    // The frames written to the file of the current (or last) recording.
+    static long RecordedFrames();
 
 private:
     explicit VideoOutput(GstElement* bin);

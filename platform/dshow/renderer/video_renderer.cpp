@@ -210,6 +210,11 @@ void SetVideoRecordFile(const char* path)
     g_recordPath = path ? path : "";
 }
 
+long RecordedVideoFrames()
+{
+    return VideoOutput::RecordedFrames();
+}
+
 namespace {
 // The renderer is part of the platform: no registry entry needed.
 const bool g_videoRendererRegistered =

@@ -15,13 +15,15 @@ for d in images sounds demo; do ln -s "$assets/$d" "$dir/$d"; done
 cd "$dir"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$orvex" --headless --demo --frames 300 \
-  --record "$dir/run.avi")
+  --record "$dir/run.mkv")
 echo "$out"
-echo "$out" | grep -qx "Recorded 300 frames to $dir/run.avi" || { echo "no recording reported"; exit 1; }
+reported=$(echo "$out" | sed -n "s|^Recorded \([0-9]*\) frames to $dir/run.mkv\$|\1|p")
+[ -n "$reported" ] || { echo "no recording reported"; exit 1; }
 
-# Every frame decodes; count them.
-frames=$(gst-launch-1.0 -v filesrc location="$dir/run.avi" ! avidemux ! jpegdec \
+# Every frame decodes; count them: the report is the file's count.
+frames=$(gst-launch-1.0 -v filesrc location="$dir/run.mkv" ! matroskademux ! jpegdec \
   ! fakesink silent=false 2>&1 | grep -c 'fakesink0: last-message = chain') || true
-echo "decoded $frames frames"
-# The last frames may still be on their way when the run stops.
+echo "decoded $frames frames, reported $reported"
+[ "$frames" -eq "$reported" ] || { echo "the report is not the file's count"; exit 1; }
+# The last frames may still be on their way to the renderer when the run stops.
 [ "$frames" -ge 250 ] || { echo "too few frames decoded"; exit 1; }

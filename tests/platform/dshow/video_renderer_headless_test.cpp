@@ -1,5 +1,5 @@
 // The video renderer without a display: its window exists in name only, and
-// the video is discarded at a display's pace or recorded to an AVI file that
+// the video is discarded at a display's pace or recorded to a Matroska file that
 // a decoder reads back whole.
 #include <gst/gst.h>
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ protected:
 
     std::string RecordTo(const char* name)
     {
-        recordPath_ = std::string(::testing::TempDir()) + name + std::to_string(getpid()) + ".avi";
+        recordPath_ = std::string(::testing::TempDir()) + name + std::to_string(getpid()) + ".mkv";
         SetVideoRecordFile(recordPath_.c_str());
         return recordPath_;
     }
@@ -45,7 +45,7 @@ protected:
         Decoded d;
         GError* error = nullptr;
         std::string line = "filesrc location=\"" + path +
-                           "\" ! avidemux ! jpegdec ! fakesink name=sink signal-handoffs=true";
+                           "\" ! matroskademux ! jpegdec ! fakesink name=sink signal-handoffs=true";
         GstElement* p = gst_parse_launch(line.c_str(), &error);
         if (error) {
             ADD_FAILURE() << error->message;
@@ -254,12 +254,12 @@ TEST_F(HeadlessRenderer, RecordsOnlyWhenNamedAndReportsAFileItCannotWrite)
     }
     EXPECT_NE(access(path.c_str(), F_OK), 0) << "nothing recorded";
 
-    SetVideoRecordFile("/nonexistent-folder/video.avi");
+    SetVideoRecordFile("/nonexistent-folder/video.mkv");
     RendererPipeline bad(64, 48, 5, false);
     EXPECT_FALSE(bad.Play());
     std::string error;
     EXPECT_FALSE(bad.WaitEos(2000, &error));
-    EXPECT_NE(error.find("/nonexistent-folder/video.avi"), std::string::npos) << error;
+    EXPECT_NE(error.find("/nonexistent-folder/video.mkv"), std::string::npos) << error;
 }
 
 }  // namespace

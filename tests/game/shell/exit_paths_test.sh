@@ -1,0 +1,113 @@
+#!/bin/sh
+# Every way a headless recording run can end: a signal mid-run (it ends
+# within 3 s and the report is the file's count), a killed process, a
+# file-size limit and a full disk (a clear message, exit 1), a device that
+# fails or goes silent without --frames (exit 1 after one message), and a
+# target that cannot be written (refused before capture, exit 2). Every
+# recording decodes up to its last written frame.
+# Arguments: the program, orvex-regsvr, the frame-tap module, the assets.
+set -eu
+orvex=$1 regsvr=$2 proxy=$3 assets=$4
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+export ORVEX_REGISTRY="$dir/registry"
+chmod go-w "$proxy"
+"$regsvr" "$proxy" >/dev/null
+for d in images sounds demo; do ln -s "$assets/$d" "$dir/$d"; done
+cd "$dir"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+decoded() {
+  timeout 60 gst-launch-1.0 -v filesrc location="$1" ! matroskademux ! jpegdec \
+    ! fakesink silent=false 2>&1 | grep -c 'fakesink0: last-message = chain' || true
+}
+
+# Starts a recording run in the background; returns once the file holds
+# some frames (start-up takes seconds on a loaded machine).
+start_run() {
+  rm -f run.mkv out.txt err.txt
+  env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$orvex" --headless "$@" --record "$dir/run.mkv" \
+    >out.txt 2>err.txt &
+  pid=$!
+  i=0
+  while [ "$i" -lt 240 ] && [ "$(stat -c %s run.mkv 2>/dev/null || echo 0)" -lt 100000 ]; do
+    sleep 0.25; i=$((i + 1))
+  done
+}
+
+now() { date +%s%N; }
+reported() { sed -n "s|^Recorded \([0-9]*\) frames to $dir/run.mkv\$|\1|p" out.txt; }
+
+# Signals: the run ends at once, finished; the report is the file's count.
+for sig in TERM INT HUP; do
+  start_run --demo
+  t0=$(now); kill -$sig "$pid"; status=0; wait "$pid" || status=$?; t1=$(now)
+  ms=$(( (t1 - t0) / 1000000 ))
+  frames=$(decoded run.mkv)
+  echo "SIG$sig: status $status after $ms ms, reported $(reported), decoded $frames"
+  [ "$status" -eq 0 ] || fail "SIG$sig: status $status"
+  [ "$ms" -lt 3000 ] || fail "SIG$sig: took $ms ms"
+  [ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] || fail "SIG$sig: report and file differ"
+done
+
+# A killed process leaves a file that decodes to its last written frame.
+start_run --demo
+kill -KILL "$pid"; wait "$pid" || true
+frames=$(decoded run.mkv)
+echo "SIGKILL: decoded $frames"
+[ "$frames" -gt 0 ] || fail "SIGKILL: nothing decodes"
+
+# A file-size limit ends the recording with the reason, and the file plays.
+rm -f run.mkv
+t0=$(now); status=0
+(ulimit -f 600; exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$orvex" --headless --demo \
+  --record "$dir/run.mkv" >out.txt 2>err.txt) || status=$?
+frames=$(decoded run.mkv)
+echo "file-size limit: status $status, reported $(reported), decoded $frames"
+[ "$status" -eq 1 ] || fail "file-size limit: status $status"
+grep -q "The recording to \"$dir/run.mkv\" failed: File too large" err.txt ||
+  fail "file-size limit: no clear message: $(cat err.txt)"
+[ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] || fail "file-size limit: report and file differ"
+
+# A full disk: a small file system of our own, where namespaces are allowed.
+if unshare -rm true 2>/dev/null; then
+  mkdir -p small
+  status=0
+  unshare -rm sh -c "mount -t tmpfs -o size=512k none '$dir/small' &&
+    env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 '$orvex' --headless --demo \
+      --record '$dir/small/run.mkv' >out.txt 2>err.txt; s=\$?;
+    cp '$dir/small/run.mkv' '$dir/full.mkv'; exit \$s" || status=$?
+  frames=$(decoded full.mkv)
+  echo "full disk: status $status, decoded $frames"
+  [ "$status" -eq 1 ] || fail "full disk: status $status"
+  grep -q "The recording to \"$dir/small/run.mkv\" failed: No space left" err.txt || fail "full disk: no clear message: $(cat err.txt)"
+  [ "$frames" -gt 0 ] || fail "full disk: nothing decodes"
+else
+  echo "full disk: skipped, no user and mount namespaces here"
+fi
+
+# Devices that fail or go silent, without --frames: exit 1 after one message.
+for kind in "fail-after=40" "stall-after=40"; do
+  echo "name=Flaky; kind=demo; $kind" >devices
+  rm -f run.mkv
+  status=0
+  ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 env -u DISPLAY -u WAYLAND_DISPLAY \
+    timeout 120 "$orvex" --headless --record "$dir/run.mkv" >out.txt 2>err.txt || status=$?
+  messages=$(grep -c 'Orvex - ERROR' err.txt || true)
+  echo "$kind: status $status, $messages message(s), decoded $(decoded run.mkv)"
+  [ "$status" -eq 1 ] || fail "$kind: status $status"
+  [ "$messages" -eq 1 ] || fail "$kind: $messages messages"
+  grep -q "Devices menu" err.txt && fail "$kind: advice about a menu headless runs do not have"
+done
+
+# A target that cannot be written is refused before capture starts.
+mkdir -p folder.mkv
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 "$orvex" --headless --demo --record "$dir/folder.mkv" \
+  >out.txt 2>err.txt || status=$?
+echo "folder target: status $status: $(grep orvex: err.txt || true)"
+[ "$status" -eq 2 ] || fail "folder target: status $status"
+grep -q "cannot record to $dir/folder.mkv: Is a directory" err.txt || fail "folder target: message"
+
+[ "$failures" -eq 0 ]
