@@ -4,6 +4,7 @@
 #include "capture_graph.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include "capture_internal.h"
 #include "com/com.h"
@@ -37,6 +38,15 @@ OrvexWindow* GraphEventsHandle()
     static char token;
     return reinterpret_cast<OrvexWindow*>(&token);
 }
+
+constexpr std::uint32_t kErrorTimeout = 1460;
+// How long a stop waits for the frame inside the filter stack: a filter
+// that keeps one frame this long (45 frame times at 30 frames per second)
+// has stopped returning. It leaves room within the 3 s a signal gives the
+// program to end.
+constexpr int kFrameLeaveMs = 1500;
+
+void AbandonGraph();
 
 // A fault of the running device is reported once per start.
 bool g_bAwaitingFault = false;
@@ -221,12 +231,40 @@ void DescribeConnectedFrames()
 }
 
 // The filter half and the graph half of stopping.
-void StopGraphAndFilters()
+// The filter half and the graph half of stopping. A graph abandoned by the
+// stop has no filter stopped: one of them is still in its frame.
+bool StopGraphAndFilters()
 {
-    if (g_pMediaControl)
-        g_pMediaControl->Stop();
+    if (!orvexStopGraph())
+        return false;
     orvexStopFilters();
     g_nCaptureState = kCaptureReady;
+    return true;
+}
+
+// A filter that does not return holds the streaming thread, and through it
+// every state change of the graph. The graph is left as it is, with one
+// reference that is never released (freeing it would wait for that thread
+// too); the library lets go of it and builds anew when asked.
+void AbandonGraph()
+{
+    static auto* abandoned = new std::vector<IGraphBuilder*>;
+    IMediaEventEx* events = nullptr;
+    if (SUCCEEDED(g_pGraphBuilder->QueryInterface(IID_IMediaEventEx,
+                                                  reinterpret_cast<void**>(&events)))) {
+        events->SetNotifyWindow(nullptr, 0, 0);
+        events->Release();
+    }
+    g_pGraphBuilder->AddRef();
+    abandoned->push_back(g_pGraphBuilder);
+    g_bAwaitingFault = false;
+    g_bCaptureWanted = false;
+    orvexReleaseDirectShow();
+    g_lastHRESULT = HRESULT_FROM_WIN32(kErrorTimeout);
+    orvexReportError(
+        "Capture did not stop: a frame filter has not returned its frame for %.1f s.\n"
+        "Capture is given up; restart the program to capture again.\n",
+        kFrameLeaveMs / 1000.0);
 }
 
 // UI thread: what the running graph reported.
@@ -243,8 +281,12 @@ void OnGraphEvent(UINT, WPARAM, LPARAM)
         if (fault && g_bAwaitingFault) {
             g_bAwaitingFault = false;
             g_lastHRESULT = static_cast<HRESULT>(param1);
-            if (g_nCaptureState == kCaptureRunning)
-                StopGraphAndFilters();
+            // A graph that could not be stopped was reported as such:
+            // its frames stopped because a filter holds one.
+            if (g_nCaptureState == kCaptureRunning && !StopGraphAndFilters()) {
+                events->FreeEventParams(code, param1, param2);
+                break;
+            }
             // A camera pulled out may come back.
             if (code == EC_DEVICE_LOST)
                 WatchVideoDeviceArrivals(GraphEventsHandle(), WM_DEVICECHANGE);
@@ -385,6 +427,18 @@ HRESULT orvexCreateGraph()
     return hr;
 }
 
+bool orvexStopGraph()
+{
+    if (g_pMediaControl == nullptr)
+        return true;
+    if (!orvexCloseFilterStack(kFrameLeaveMs)) {
+        AbandonGraph();
+        return false;
+    }
+    g_pMediaControl->Stop();
+    return true;
+}
+
 void orvexReleaseDirectShow()
 {
     if (g_pVideoWindow) {
@@ -454,6 +508,12 @@ HRESULT orvexStartCapture()
     }
     if (g_nCaptureState == kCaptureRunning)
         return S_OK;
+    // The frame a filter never returned from is still in the stack: no
+    // frame may join it there.
+    if (!orvexOpenFilterStack()) {
+        orvexReportError("Capture cannot start: a frame filter has not returned its frame.\n");
+        return E_FAIL;
+    }
     DescribeConnectedFrames();
     orvexStartFilters();
     g_bAwaitingFault = true;

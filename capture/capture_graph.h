@@ -26,6 +26,11 @@ HRESULT orvexInitDirectShow();
 HRESULT orvexMakeSourceFilter();
 HRESULT orvexCreateGraph();
 HRESULT orvexInitVideoWindow();
+// Stops the graph once no frame is inside the filter stack (frames arriving
+// meanwhile pass unfiltered). A filter that holds its frame too long would
+// make the stop wait for ever: the graph is then abandoned, torn down as far
+// as the library is concerned, and reported; false.
+bool orvexStopGraph();
 // Tears the graph down; the state becomes 0.
 void orvexReleaseDirectShow();
 // A video input device was plugged in: capture stopped by its device's

@@ -39,6 +39,14 @@ void orvexDispatchFrame(unsigned char* frame);
 void orvexStartFilters();
 void orvexStopFilters();
 
+// Stopping first closes the stack: frames that arrive after it pass through
+// unfiltered, and the frame inside the stack is awaited for at most
+// `milliseconds`. False: a filter still holds its frame (it does not
+// return), and stopping the graph would wait for it forever. Starting opens
+// the stack again, unless a frame is still inside (false).
+bool orvexCloseFilterStack(int milliseconds);
+bool orvexOpenFilterStack();
+
 // Publishes the geometry of BGR24 frames of width x height to every filter.
 void orvexSetImageGeometry(int width, int height);
 

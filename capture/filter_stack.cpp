@@ -1,5 +1,7 @@
 // The filter stack, the frame dispatch and the filters' start and stop.
 #include <array>
+#include <chrono>
+#include <thread>
 
 #include "capture_internal.h"
 
@@ -10,6 +12,13 @@ namespace {
 // streaming thread reads it without a lock.
 std::array<COrvexFilter*, kMaxFilters> g_filterStack{};
 int g_nFilterCount = 0;
+
+// The stop's gate. Both sequentially consistent: either the streaming
+// thread sees the stack closed, or the stopper sees its frame inside.
+std::atomic<bool> g_stackClosed{false};
+std::atomic<bool> g_frameInStack{false};
+
+void DispatchToFilters(unsigned char* frame);
 
 bool CaptureRunning()
 {
@@ -64,6 +73,40 @@ COrvexFilter* orvexFilterAt(int index)
 
 void orvexDispatchFrame(unsigned char* frame)
 {
+    g_frameInStack.store(true);
+    if (g_stackClosed.load()) {
+        g_frameInStack.store(false);
+        return;
+    }
+    DispatchToFilters(frame);
+    g_frameInStack.store(false);
+}
+
+bool orvexCloseFilterStack(int milliseconds)
+{
+    g_stackClosed.store(true);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    while (g_frameInStack.load()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool orvexOpenFilterStack()
+{
+    if (g_frameInStack.load())
+        return false;
+    g_stackClosed.store(false);
+    return true;
+}
+
+namespace {
+
+void DispatchToFilters(unsigned char* frame)
+{
     constexpr auto relaxed = std::memory_order_relaxed;
     const bool timed = g_hPerfDlg.load(relaxed) != nullptr;
     std::uint64_t tscStart = 0;
@@ -91,6 +134,8 @@ void orvexDispatchFrame(unsigned char* frame)
         PostMessage(dialog, WM_PERF_FRAME, 0, 0);
     }
 }
+
+}  // namespace
 
 void orvexStartFilters()
 {

@@ -56,8 +56,8 @@ void orvexToggleFullScreen()
     // A stopped graph stays stopped: running it would hand frames to
     // filters that were never started.
     const bool running = g_nCaptureState.load() == kCaptureRunning && g_pMediaControl != nullptr;
-    if (running)
-        g_pMediaControl->Stop();
+    if (running && !orvexStopGraph())
+        return;
     if (mode == OATRUE) {
         g_lastHRESULT = g_pVideoWindow->put_FullScreenMode(OAFALSE);
         if (FAILED(g_lastHRESULT))
@@ -73,8 +73,10 @@ void orvexToggleFullScreen()
                 g_lastHRESULT);
         g_pVideoWindow->put_Owner(g_hWnd);
     }
-    if (running)
+    if (running) {
+        orvexOpenFilterStack();
         g_pMediaControl->Run();
+    }
 }
 
 int orvexIsFullScreen()

@@ -126,6 +126,13 @@ void CGameFilter::ReleasePictures()
 
 void CGameFilter::Transform(unsigned char* frame)
 {
+    inFrame.store(true);
+    TransformFrame(frame);
+    inFrame.store(false);
+}
+
+void CGameFilter::TransformFrame(unsigned char* frame)
+{
     // Nothing to work on: a frame that arrives without a start (or after a
     // failed one) passes through untouched.
     if (maskPlane == nullptr)

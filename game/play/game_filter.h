@@ -120,6 +120,10 @@ public:
     void FilterStart() override;
     void FilterStop() override;
 
+    // Safe from any thread: a frame is inside Transform. After capture has
+    // been torn down this means the library gave up waiting for it.
+    bool InFrame() const { return inFrame.load(); }
+
     // Safe from any thread: the next extraction takes its frame as background.
     void RequestBackgroundCapture() { backgroundRequested.store(1, std::memory_order_release); }
 
@@ -249,6 +253,9 @@ public:
 
 private:
     GameState gameState = kAttract;
+    std::atomic<bool> inFrame{false};
+
+    void TransformFrame(unsigned char* frame);
 
     int Width() const { return imageWidth; }
     int Height() const { return imageHeight; }

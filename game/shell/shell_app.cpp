@@ -14,11 +14,13 @@
 #include <memory>
 #include <string>
 
+#include "common/background_saver.h"
 #include "play/game_filter.h"
 #include "shell/capture_calls.h"
 #include "shell/commands.h"
 #include "shell/frame_counter.h"
 #include "shell/main_window.h"
+#include "win/win.h"
 
 namespace {
 
@@ -148,6 +150,20 @@ bool CanRecordTo(const std::string& path, std::string* why)
     return regular;
 }
 
+// Capture was torn down, but the game has not returned from its frame: the
+// library gave up waiting for it and said so. Nothing that the frame may
+// still use can be freed, so the program leaves at once, after what it has
+// to say and the saves it asked for.
+void LeaveIfFrameHeld(const CGameFilter& game)
+{
+    if (!game.InFrame())
+        return;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    background_saver::Flush();
+    _exit(1);
+}
+
 // ---- without a window ---------------------------------------------------------
 
 int RunHeadless(const CommandLine& options, CGameFilter& game)
@@ -226,6 +242,7 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
     }
     Capture().finalize();
     ReportRecording(options);
+    LeaveIfFrameHeld(game);
     counter.reset();  // capture has stopped: no frame can reach it any more
     g_main_loop_unref(loop);
     return code;
@@ -240,11 +257,38 @@ struct WindowedRun {
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<CFrameCounter> counter;
     bool captureUp = false;
+    bool quitting = false;
 
+    // Quitting from anywhere, a signal's way out: a modal dialog open over
+    // the window (setup, About, an error box) runs a loop of its own, so it
+    // is answered as closed and later errors go to standard error instead
+    // of new boxes; the window goes once that loop has been left.
     void Quit()
     {
-        if (window)
-            window->Command(kCmdExit);
+        quitting = true;
+        SetErrorBoxHook([](const char* caption, const char* text) {
+            std::fprintf(stderr, "%s: %s\n", caption, text);
+            return IDOK;
+        });
+        CloseModalDialogs();
+        g_idle_add(
+            [](gpointer self) -> gboolean {
+                auto* run = static_cast<WindowedRun*>(self);
+                if (run->window)
+                    run->window->Command(kCmdExit);
+                return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+
+    static void CloseModalDialogs()
+    {
+        GList* toplevels = gtk_window_list_toplevels();
+        for (GList* l = toplevels; l != nullptr; l = l->next)
+            if (GTK_IS_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data)) &&
+                gtk_window_get_modal(GTK_WINDOW(l->data)))
+                gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_DELETE_EVENT);
+        g_list_free(toplevels);
     }
 
     void Activate(GtkApplication* app)
@@ -261,7 +305,7 @@ struct WindowedRun {
             counter = std::make_unique<CFrameCounter>(options.frames, [this] { Quit(); });
         BringUpCapture(window->Handle(), &window->Menu(), game, counter.get(), options);
         captureUp = true;
-        if (events.started)
+        if (events.started && !quitting)
             events.started(*window);
     }
 };
@@ -300,6 +344,7 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
     if (run.captureUp) {
         Capture().finalize();
         ReportRecording(options);
+        LeaveIfFrameHeld(game);
     }
     run.counter.reset();
     run.window.reset();

@@ -18,6 +18,7 @@
 #include <gst/app/gstappsrc.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -38,8 +39,16 @@ namespace {
 // How long the way down waits for a recording to be written out.
 constexpr GstClockTime kFinishTimeout = GST_SECOND;
 
-// The frames in the file of the current (or last) recording.
-std::atomic<long> g_recordedFrames{0};
+// The frames in the file of the current (or last) recording: those
+// followed by more data, and the last one once the file holds all of it.
+struct FileCount {
+    std::mutex lock;
+    std::string path;
+    long frames = 0;
+    std::uint64_t bytes = 0;       // given to the file sink so far
+    std::uint64_t waitingEnd = 0;  // the waiting frame's last byte + 1; 0: none
+};
+FileCount g_file;
 
 // What the element keeps, for as long as it lives.
 struct OutputState {
@@ -53,11 +62,6 @@ struct OutputState {
     GstElement* appsrc = nullptr;    // in recorder
     bool ended = false;              // appsrc was given the end of stream
     bool failed = false;             // the recorder reported an error
-
-    // The file's side, on the recorder's streaming thread: a frame counts
-    // once the buffer after it reaches the file sink (so it was written) or
-    // the file ends well.
-    std::atomic<bool> frameWaiting{false};
 
     std::mutex noticeLock;
     std::shared_ptr<OutputNotice> notice;
@@ -127,15 +131,19 @@ GstBusSyncReply ForwardError(GstBus*, GstMessage* message, gpointer bin)
 }
 
 // Counts the frames that reach the file: the muxer marks the buffer that
-// carries a frame's picture.
-GstPadProbeReturn OnFileData(GstPad*, GstPadProbeInfo* info, gpointer data)
+// carries a frame's picture, and a frame counts once the buffer after it
+// reaches the file sink (so it was written), the file ends well or the file
+// is found to hold it.
+GstPadProbeReturn OnFileData(GstPad*, GstPadProbeInfo* info, gpointer)
 {
-    auto* st = static_cast<OutputState*>(data);
     if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
         GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        if (st->frameWaiting)
-            g_recordedFrames.fetch_add(1, std::memory_order_relaxed);
-        st->frameWaiting = GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER) != 0;
+        std::lock_guard lock(g_file.lock);
+        if (g_file.waitingEnd != 0)
+            ++g_file.frames;
+        g_file.bytes += gst_buffer_get_size(buffer);
+        g_file.waitingEnd =
+            GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER) ? g_file.bytes : 0;
     }
     return GST_PAD_PROBE_OK;
 }
@@ -160,7 +168,7 @@ bool StartRecording(GstElement* bin, OutputState* st)
     // 2: unbuffered, each write straight to the file.
     g_object_set(sink, "location", st->path.c_str(), "buffer-mode", 2, nullptr);
     GstPad* fileInput = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(fileInput, GST_PAD_PROBE_TYPE_BUFFER, OnFileData, st, nullptr);
+    gst_pad_add_probe(fileInput, GST_PAD_PROBE_TYPE_BUFFER, OnFileData, nullptr, nullptr);
     gst_object_unref(fileInput);
     GstElement* pipeline = gst_pipeline_new(nullptr);
     gst_bin_add_many(GST_BIN(pipeline), src, mux, sink, nullptr);
@@ -170,8 +178,13 @@ bool StartRecording(GstElement* bin, OutputState* st)
     GstBus* bus = gst_element_get_bus(pipeline);
     gst_bus_set_sync_handler(bus, ForwardError, bin, nullptr);
     gst_object_unref(bus);
-    g_recordedFrames.store(0, std::memory_order_relaxed);
-    st->frameWaiting = false;
+    {
+        std::lock_guard lock(g_file.lock);
+        g_file.path = st->path;
+        g_file.frames = 0;
+        g_file.bytes = 0;
+        g_file.waitingEnd = 0;
+    }
     {
         std::lock_guard lock(st->lock);
         st->failed = false;
@@ -228,11 +241,16 @@ void FinishRecording(OutputState* st)
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
     // The streaming thread is gone: the last frame counts if the file ended well.
+    bool failed;
     {
         std::lock_guard lock(st->lock);
-        if (endedWell && !st->failed && st->frameWaiting)
-            g_recordedFrames.fetch_add(1, std::memory_order_relaxed);
-        st->frameWaiting = false;
+        failed = st->failed;
+    }
+    {
+        std::lock_guard lock(g_file.lock);
+        if (endedWell && !failed && g_file.waitingEnd != 0)
+            ++g_file.frames;
+        g_file.waitingEnd = 0;
     }
     FlushToDisk(st->path);
 }
@@ -451,9 +469,16 @@ VideoOutput::~VideoOutput()
     gst_object_unref(m_bin);
 }
 
+// A recording that was never finished (its graph stuck) may still hold its
+// last frame whole: the file says.
 long VideoOutput::RecordedFrames()
 {
-    return g_recordedFrames.load(std::memory_order_relaxed);
+    std::lock_guard lock(g_file.lock);
+    struct stat st {};
+    if (g_file.waitingEnd != 0 && ::stat(g_file.path.c_str(), &st) == 0 &&
+        static_cast<std::uint64_t>(st.st_size) >= g_file.waitingEnd)
+        return g_file.frames + 1;
+    return g_file.frames;
 }
 
 void VideoOutput::OnStarted(std::function<void()> started)

@@ -101,6 +101,49 @@ for kind in "fail-after=40" "stall-after=40"; do
   grep -q "Devices menu" err.txt && fail "$kind: advice about a menu headless runs do not have"
 done
 
+# A frame filter that stops returning (preloaded; CleanSize 1 makes the
+# smoothing ask for its scratch size once a frame). Capture cannot stop while
+# the filter holds its frame: the stop gives up after 1.5 s and says so, and
+# the program leaves with status 1, its recording playable.
+if [ -n "${ORVEX_STUCK_PRELOAD:-}" ]; then
+  printf '20 10 50 10 10 0 0 0 0 0 60 0 1\n' >SetupParams.txt
+  stuck_env="LD_PRELOAD=$ORVEX_STUCK_PRELOAD ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+  # Left alone: the graph's watchdog notices the silence (4 s) and stops.
+  rm -f run.mkv
+  t0=$(now); status=0
+  # shellcheck disable=SC2086
+  env -u DISPLAY -u WAYLAND_DISPLAY $stuck_env ORVEX_STUCK_AFTER=40 ORVEX_STALL_TIMEOUT_MS=4000 \
+    timeout 300 "$orvex" --headless --demo --record "$dir/run.mkv" >out.txt 2>err.txt || status=$?
+  ms=$(( ($(now) - t0) / 1000000 ))
+  frames=$(decoded run.mkv)
+  messages=$(grep -c 'Orvex - ERROR' err.txt || true)
+  echo "stuck filter: status $status after $ms ms in all, $messages message(s), reported $(reported), decoded $frames"
+  [ "$status" -eq 1 ] || fail "stuck filter: status $status"
+  [ "$messages" -eq 1 ] || fail "stuck filter: $messages messages: $(cat err.txt)"
+  grep -q "Capture did not stop: a frame filter has not returned its frame" err.txt ||
+    fail "stuck filter: no clear message: $(cat err.txt)"
+  [ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] || fail "stuck filter: report and file differ"
+
+  # A signal while the filter holds its frame: still gone within 3 s.
+  # shellcheck disable=SC2086
+  export $stuck_env ORVEX_STUCK_AFTER=40 ORVEX_STALL_TIMEOUT_MS=600000
+  start_run --demo
+  unset LD_PRELOAD ORVEX_STUCK_AFTER ORVEX_STALL_TIMEOUT_MS
+  # Until the file stops growing: the filter holds its frame.
+  size=-1
+  while [ "$(stat -c %s run.mkv)" != "$size" ]; do size=$(stat -c %s run.mkv); sleep 1; done
+  t0=$(now); kill -TERM "$pid"; status=0; wait "$pid" || status=$?
+  ms=$(( ($(now) - t0) / 1000000 ))
+  frames=$(decoded run.mkv)
+  echo "stuck filter, SIGTERM: status $status after $ms ms, reported $(reported), decoded $frames"
+  [ "$status" -eq 1 ] || fail "stuck filter, SIGTERM: status $status"
+  [ "$ms" -lt 10000 ] || fail "stuck filter, SIGTERM: took $ms ms"
+  grep -q "Capture did not stop" err.txt || fail "stuck filter, SIGTERM: no clear message: $(cat err.txt)"
+  [ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] ||
+    fail "stuck filter, SIGTERM: report and file differ"
+  rm -f SetupParams.txt
+fi
+
 # A target that cannot be written is refused before capture starts.
 mkdir -p folder.mkv
 status=0
