@@ -4,7 +4,8 @@
 # file-size limit and a full disk (a clear message, exit 1), a device that
 # fails or goes silent without --frames (exit 1 after one message), and a
 # target that cannot be written (refused before capture, exit 2). Every
-# recording decodes up to its last written frame.
+# recording decodes up to its last written frame, with GStreamer and with
+# OpenCV alike.
 # Arguments: the program, orvex-regsvr, the frame-tap module, the assets.
 set -eu
 orvex=$1 regsvr=$2 proxy=$3 assets=$4
@@ -18,9 +19,17 @@ cd "$dir"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# The frames a recording decodes to with GStreamer's decodebin; OpenCV's
+# reader (ORVEX_COUNT_FRAMES) must get as many. Runs in a subshell: a
+# difference is kept in a file of its own.
 decoded() {
-  timeout 60 gst-launch-1.0 -v filesrc location="$1" ! matroskademux ! jpegdec \
-    ! fakesink silent=false 2>&1 | grep -c 'fakesink0: last-message = chain' || true
+  gst=$(timeout 60 gst-launch-1.0 -v filesrc location="$1" ! decodebin \
+    ! fakesink silent=false 2>&1 | grep -c 'fakesink0: last-message = chain' || true)
+  if [ -n "${ORVEX_COUNT_FRAMES:-}" ]; then
+    cv=$(timeout 60 "$ORVEX_COUNT_FRAMES" "$1" 2>/dev/null || true)
+    [ "$cv" = "$gst" ] || echo "$1: decodebin $gst frames, OpenCV $cv" >>"$dir/readers-differ"
+  fi
+  echo "$gst"
 }
 
 # Starts a recording run in the background; returns once the file holds
@@ -53,7 +62,8 @@ done
 
 # A killed process leaves a file that decodes to its last written frame.
 start_run --demo
-kill -KILL "$pid"; wait "$pid" || true
+# The program itself: $pid is the timeout that runs it, and passes no SIGKILL on.
+pkill -KILL -P "$pid"; wait "$pid" || true
 frames=$(decoded run.mkv)
 echo "SIGKILL: decoded $frames"
 [ "$frames" -gt 0 ] || fail "SIGKILL: nothing decodes"
@@ -153,4 +163,7 @@ echo "folder target: status $status: $(grep orvex: err.txt || true)"
 [ "$status" -eq 2 ] || fail "folder target: status $status"
 grep -q "cannot record to $dir/folder.mkv: Is a directory" err.txt || fail "folder target: message"
 
+if [ -s readers-differ ]; then
+  fail "the two readers differ: $(cat readers-differ)"
+fi
 [ "$failures" -eq 0 ]
