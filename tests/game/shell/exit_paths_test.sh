@@ -46,6 +46,25 @@ start_run() {
 }
 
 now() { date +%s%N; }
+
+# ended-after FILE COMMAND...: runs the command, watching FILE grow; prints
+# how long the command ran on after FILE last grew ("ended N ms after the
+# last write") and returns its status. A script of its own, so that it also
+# runs inside a mount namespace.
+cat >ended-after <<'SCRIPT'
+file=$1; shift
+"$@" & pid=$!
+last=-1; at=$(date +%s%N)
+while kill -0 "$pid" 2>/dev/null; do
+  size=$(stat -c %s "$file" 2>/dev/null || echo 0)
+  [ "$size" != "$last" ] && { last=$size; at=$(date +%s%N); }
+  sleep 0.02
+done
+status=0; wait "$pid" || status=$?
+echo "ended $(( ($(date +%s%N) - at) / 1000000 )) ms after the last write" >&2
+exit "$status"
+SCRIPT
+after_write() { sed -n 's/^ended \([0-9]*\) ms after the last write$/\1/p' "$1"; }
 reported() { sed -n "s|^Recorded \([0-9]*\) frames to $dir/run.mkv\$|\1|p" out.txt; }
 
 # Signals: the run ends at once, finished; the report is the file's count.
@@ -70,12 +89,14 @@ echo "SIGKILL: decoded $frames"
 
 # A file-size limit ends the recording with the reason, and the file plays.
 rm -f run.mkv
-t0=$(now); status=0
-(ulimit -f 600; exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$orvex" --headless --demo \
-  --record "$dir/run.mkv" >out.txt 2>err.txt) || status=$?
+status=0
+(ulimit -f 600; exec sh ended-after run.mkv env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 \
+  "$orvex" --headless --demo --record "$dir/run.mkv" >out.txt 2>err.txt) || status=$?
 frames=$(decoded run.mkv)
-echo "file-size limit: status $status, reported $(reported), decoded $frames"
+ms=$(after_write err.txt)
+echo "file-size limit: status $status, ended $ms ms after the last write, reported $(reported), decoded $frames"
 [ "$status" -eq 1 ] || fail "file-size limit: status $status"
+[ "$ms" -lt 10000 ] || fail "file-size limit: ended $ms ms after the last write"
 grep -q "The recording to \"$dir/run.mkv\" failed: File too large" err.txt ||
   fail "file-size limit: no clear message: $(cat err.txt)"
 [ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] || fail "file-size limit: report and file differ"
@@ -85,12 +106,14 @@ if unshare -rm true 2>/dev/null; then
   mkdir -p small
   status=0
   unshare -rm sh -c "mount -t tmpfs -o size=512k none '$dir/small' &&
-    env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 '$orvex' --headless --demo \
-      --record '$dir/small/run.mkv' >out.txt 2>err.txt; s=\$?;
+    sh ended-after '$dir/small/run.mkv' env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 '$orvex' \
+      --headless --demo --record '$dir/small/run.mkv' >out.txt 2>err.txt; s=\$?;
     cp '$dir/small/run.mkv' '$dir/full.mkv'; exit \$s" || status=$?
   frames=$(decoded full.mkv)
-  echo "full disk: status $status, decoded $frames"
+  ms=$(after_write err.txt)
+  echo "full disk: status $status, ended $ms ms after the last write, decoded $frames"
   [ "$status" -eq 1 ] || fail "full disk: status $status"
+  [ "$ms" -lt 10000 ] || fail "full disk: ended $ms ms after the last write"
   grep -q "The recording to \"$dir/small/run.mkv\" failed: No space left" err.txt || fail "full disk: no clear message: $(cat err.txt)"
   [ "$frames" -gt 0 ] || fail "full disk: nothing decodes"
 else
