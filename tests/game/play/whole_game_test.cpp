@@ -36,6 +36,21 @@ namespace {
 // as fast as the pipeline takes them.
 constexpr int kDemoSpeed = 100;
 
+// ThreadSanitizer checks every access of the game's pixel loops: there a
+// 640 x 480 game (4000 frames) alone takes over five minutes. The threads
+// meet in the same way at either size, so that flavour plays 352 x 288 only.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 struct Visit {
     GameState state;
     long frame;  // the first frame shown in it
@@ -159,6 +174,8 @@ protected:
 TEST_P(WholeGameTest, DemoPlaysEveryStateInOrderAndListsItsScore)
 {
     const cv::Size size = GetParam();
+    if (kThreadSanitizer && size != cv::Size(352, 288))
+        GTEST_SKIP() << "too slow under ThreadSanitizer; the 352 x 288 game is played there";
     // A player's list, which the demo must leave alone, and the demo's list
     // from an earlier run, which it starts afresh.
     const std::string playerList = "900 Mira\n500 Oskar\n300 Ada\n200 Lin\n100 Bo\n";
