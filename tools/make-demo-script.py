@@ -26,6 +26,9 @@ number, the same moves give the same game every time, and PLAY_SECONDS below
 is how long that game lasts (the game-over frame, measured with the game
 itself, rounded up); everything after it is timed from there. The whole-game
 test checks that every state comes, in order, at both sizes.
+
+The run command records one loop at 352 x 288 when there is no display: its
+frame count (tools/run-game.sh) is the loop's length this prints.
 """
 import math
 import sys
@@ -256,9 +259,11 @@ def main():
 #
 #    time       x    y  height leftArm rightArm leftLeg rightLeg
 """
-    body = "\n".join(whole_game(w, h).text() for w, h in ((352, 288), (640, 480)))
+    takes = [whole_game(w, h) for w, h in ((352, 288), (640, 480))]
     with open(out, "w") as f:
-        f.write(header + body)
+        f.write(header + "\n".join(take.text() for take in takes))
+    for take in takes:
+        print("%d x %d: a loop of %d frames" % (take.w, take.h, round(take.t * FPS)))
 
 
 if __name__ == "__main__":
