@@ -185,7 +185,13 @@ TEST_P(WholeGameTest, DemoPlaysEveryStateInOrderAndListsItsScore)
     auto game = std::make_unique<CGameFilter>();
     game->PlayAsDemo();
     GameLog log(*game);
-    const std::string video = (scratch_.Path() / "demo.mkv").string();
+    // ORVEX_WHOLE_GAME_VIDEOS names a folder to keep the recordings in, to be
+    // looked at (their time stamps run at the demo camera's speed).
+    const char* keep = std::getenv("ORVEX_WHOLE_GAME_VIDEOS");
+    const std::string video =
+        (std::filesystem::path(keep && *keep ? keep : scratch_.Path().c_str()) /
+         ("whole-game-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".mkv"))
+            .string();
     orvexRecordVideo(video.c_str());
     orvexSetResolution(size.width, size.height);
     ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
