@@ -24,7 +24,10 @@ H-y-h .. H-y-1.
 Play is not scripted hit by hit: with the demo's waves seeded from the frame
 number, the same moves give the same game every time, and PLAY_SECONDS below
 is how long that game lasts (the game-over frame, measured with the game
-itself, rounded up); everything after it is timed from there. The whole-game
+itself); everything after it is timed from there, with SLACK to spare: a game
+that ended up to SLACK seconds late (a picture drawn a shade differently
+somewhere) still meets a person flailing, and the name entry is spelled on
+the name entry, not during the tally. The whole-game
 test checks that every state comes, in order, at both sizes.
 
 The run command records one loop at 352 x 288 when there is no display: its
@@ -36,8 +39,10 @@ import sys
 FPS = 30
 
 # Seconds from the first frame of play to the game over, per frame size, as
-# the game plays the moves below (see the docstring).
-PLAY_SECONDS = {(352, 288): 41.0, (640, 480): 84.0}
+# the game plays the moves below (see the docstring), and the seconds to
+# spare after it.
+PLAY_SECONDS = {(352, 288): 40.1, (640, 480): 83.0}
+SLACK = 3.0
 
 # Frames of the shrink-out (the picture loses 2 pixels a side per frame until
 # a side is 1 or less) and of the tally.
@@ -200,7 +205,7 @@ def whole_game(w, h):
 
     # Play: sway across the middle, arms flailing, till the energy is gone.
     centre = w / 2
-    while take.t < play + PLAY_SECONDS[(w, h)]:
+    while take.t < play + PLAY_SECONDS[(w, h)] + SLACK:
         for dx, la, ra in ((-0.12, 120, 40), (0.0, 60, 150), (0.12, 40, 120), (0.0, 150, 60)):
             take.key(0.5, x=centre + dx * w, la=la, ra=ra, ll=15, rl=15)
     take.key(0.3, la=REST, ra=REST, ll=8, rl=8)
@@ -215,7 +220,7 @@ def whole_game(w, h):
     _, letter_angle = aim_from(fig, stance, +1, letter)
     _, forward_angle = aim_from(fig, stance, -1, forward)
     take.walk_to(stance)
-    take.until(name_entry + 1.0)
+    take.until(name_entry + SLACK + 0.5)
     for press in ("letter", ">", ">", "letter", ">", ">", "letter"):
         if press == "letter":
             take.press(+1, letter_angle)
