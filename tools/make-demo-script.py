@@ -31,7 +31,7 @@ the name entry, not during the tally. The whole-game
 test checks that every state comes, in order, at both sizes.
 
 The run command records one loop at 352 x 288 when there is no display: its
-frame count (tools/run-game.sh) is the loop's length this prints.
+frame count (share/default-options.sh) is the loop's length this prints.
 """
 import math
 import sys
