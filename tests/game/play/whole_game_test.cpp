@@ -57,8 +57,8 @@ struct Visit {
 };
 
 // What the game was in after each frame; pushed after the game filter, so it
-// sees every finished frame on the streaming thread. Stops watching a little
-// after the game has come back from the name entry.
+// sees every finished frame on the streaming thread. Stops watching once the
+// game has come back from the name entry.
 class GameLog : public COrvexFilter {
 public:
     explicit GameLog(const CGameFilter& game) : game_(game) {}
