@@ -17,7 +17,7 @@ if [ $# -eq 0 ]; then
   if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     video="$data/kragmoor-$(date +%Y%m%d-%H%M%S).mkv"
     echo "No display: playing headless on the demo camera, recording to $video"
-    set -- --headless --demo --frames 300 --record "$video"
+    set -- --headless --demo --frames 2727 --record "$video"
   elif ! has_camera; then
     echo "No webcam found: playing on the demo camera"
     set -- --demo

@@ -10,6 +10,9 @@ struct HighScoreEntry {
 };
 
 inline const char* const kHighScoreFile = "highscore.txt";
+// The demo camera's games are listed apart, so that they never push a
+// player's score off the list.
+inline const char* const kDemoHighScoreFile = "demo-highscore.txt";
 inline const char* const kDefaultHighScoreName = "Kragmoor";
 
 enum class HighScoreRead {

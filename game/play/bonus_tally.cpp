@@ -22,6 +22,7 @@ void CGameFilter::ResetGame()
     gameOverImage = LoadPicture("gameover.png", false);
     ++pictureLoads;
     activeSpriteCount = 0;
+    playFrames = 0;
     score = 0;
     energy = 100;
     static constexpr int kValues[kSpriteTypes] = {-5,   -5,  -10, -5,   -10, 100,

@@ -134,6 +134,13 @@ public:
     SetupParams Settings() const;
     void ApplySettings(const SetupParams& params);
 
+    // The demo's own rules, asked for before capture starts: the waves of
+    // sprites are seeded from the game's frame number instead of the
+    // calendar seconds, so that every demo game plays the same, and the
+    // high scores go to a list of the demo's own, reset here to the defaults
+    // (the player's list is never touched).
+    void PlayAsDemo();
+
     GameState State() const { return gameState; }
     // The one writer of the game state.
     void SetState(GameState next) { gameState = next; }
@@ -182,13 +189,16 @@ public:
     int activeSpriteCount = 0;
     int spriteValues[kSpriteTypes] = {};
     int civiliansKilled = 0, oilFieldsRobbed = 0, housesDestroyed = 0, dollarBundlesRobbed = 0;
+    bool seedWavesByFrame = false;  // the demo's: the frame of play seeds each wave
+    int playFrames = 0;             // frames of play since the game was reset
     unsigned char paintSilhouette = 0;
     std::vector<unsigned char> targetPixels, silhouettePixels;  // W * H * 3 bytes
     std::vector<Span> targetSpans, silhouetteSpans;             // room for 25 * H runs
     HighScoreEntry highScores[5];
-    std::uint64_t highScoresVersion = 0;  // counts the changes of highScores
-    bool highScoresSetAside = false;      // the file was not read whole: keep it at the next save
-    std::uint64_t pictureLoads = 0;       // counts the loads of the pictures
+    std::string highScoreFile = kHighScoreFile;  // read at each start, saved after a name entry
+    std::uint64_t highScoresVersion = 0;         // counts the changes of highScores
+    bool highScoresSetAside = false;  // the file was not read whole: keep it at the next save
+    std::uint64_t pictureLoads = 0;   // counts the loads of the pictures
 
     // Screens whose picture changes rarely are made once and copied.
     CachedFrame titleFrame, listFrame, tallyFrame;

@@ -29,16 +29,28 @@ void CGameFilter::ReadHighScores()
     // A save still under way would be read as the list before it.
     background_saver::Flush();
     std::string why;
-    const HighScoreRead read = ReadHighScoreFile(highScores, &why);
+    const HighScoreRead read = ReadHighScoreFile(highScores, &why, highScoreFile);
     ++highScoresVersion;
     highScoresSetAside = read == HighScoreRead::Kept;
     if (read == HighScoreRead::Missing)
         // Not yet on the streaming thread: written at once.
-        WriteFileAtomically(kHighScoreFile, FormatHighScores(highScores));
+        WriteFileAtomically(highScoreFile, FormatHighScores(highScores));
     if (read == HighScoreRead::Kept)
         std::fprintf(stderr,
                      "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
-                     kHighScoreFile, why.c_str(), kHighScoreFile);
+                     highScoreFile.c_str(), why.c_str(), highScoreFile.c_str());
+}
+
+void CGameFilter::PlayAsDemo()
+{
+    seedWavesByFrame = true;
+    highScoreFile = kDemoHighScoreFile;
+    background_saver::Flush();  // no earlier save may land after the reset
+    HighScoreEntry defaults[5];
+    for (HighScoreEntry& e : defaults) SetHighScoreName(e, kDefaultHighScoreName);
+    if (!WriteFileAtomically(highScoreFile, FormatHighScores(defaults)))
+        std::fprintf(stderr, "%s: cannot be written; the demo plays with the default list\n",
+                     highScoreFile.c_str());
 }
 
 bool CGameFilter::QualifiesForHighScores(int finalScore) const
@@ -67,7 +79,7 @@ void CGameFilter::EnterHighScore(int finalScore, const char* name)
     });
     std::copy(all.begin(), all.begin() + 5, std::begin(highScores));
     ++highScoresVersion;
-    background_saver::Save(kHighScoreFile, FormatHighScores(highScores), highScoresSetAside);
+    background_saver::Save(highScoreFile, FormatHighScores(highScores), highScoresSetAside);
     highScoresSetAside = false;
 }
 

@@ -35,7 +35,11 @@ void CGameFilter::LoadPictures()
 void CGameFilter::PlayStep()
 {
     const int w = Width(), h = Height();
-    GameRng().Seed(static_cast<std::uint32_t>(game_clock::CalendarSeconds()));
+    // The demo seeds from the frame number of play, counted from the game's
+    // reset, so a demo game is the same wherever in the run it starts.
+    GameRng().Seed(seedWavesByFrame ? static_cast<std::uint32_t>(playFrames)
+                                    : static_cast<std::uint32_t>(game_clock::CalendarSeconds()));
+    ++playFrames;
     spriteLayer.setTo(cv::Scalar::all(0));
     if (activeSpriteCount == 0)
         SpawnWave();

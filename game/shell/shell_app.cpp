@@ -38,6 +38,10 @@ constexpr unsigned kStallSeconds = 10;
 void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCounter* counter,
                     const CommandLine& options)
 {
+    // Here, not earlier: a second copy of the program, which only hands over
+    // to the running one, must not reset the running demo's list.
+    if (options.demo)
+        game.PlayAsDemo();
     if (!options.record.empty())
         Capture().recordVideo(options.record.c_str());
     orvexSetResolution(352, 288);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr double kMaxTime = 86400;
 constexpr double kMaxCoordinate = 100000;
+constexpr double kMaxSide = 4096;
 constexpr std::size_t kMaxScriptBytes = 1 << 20;
 
 std::vector<std::string> Words(std::string_view line)
@@ -48,9 +49,11 @@ double Lerp(double a, double b, double f)
 
 }  // namespace
 
-DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* errors)
+DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* errors, int width,
+                           int height)
 {
-    DemoScript script;
+    // Every script of the file, the one before any size line first.
+    std::vector<DemoScript> scripts(1);
     int number = 0;
     for (std::size_t pos = 0; pos <= text.size();) {
         const std::size_t nl = text.find('\n', pos);
@@ -65,7 +68,20 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
         const std::vector<std::string> w = Words(line);
         if (w.empty() || w[0][0] == '#')
             continue;
-        if (w[0] == "loop") {
+        DemoScript& script = scripts.back();
+        if (w[0] == "size") {
+            double size[2];
+            if (w.size() == 3 && Number(w[1], 1, kMaxSide, &size[0]) &&
+                Number(w[2], 1, kMaxSide, &size[1]) && size[0] == std::floor(size[0]) &&
+                size[1] == std::floor(size[1])) {
+                DemoScript next;
+                next.width = static_cast<int>(size[0]);
+                next.height = static_cast<int>(size[1]);
+                scripts.push_back(next);
+            } else {
+                bad("size needs a width and a height, whole numbers from 1 to 4096");
+            }
+        } else if (w[0] == "loop") {
             if (w.size() == 1)
                 script.loop = true;
             else
@@ -97,10 +113,17 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
                 script.keys.push_back(k);
         }
     }
-    return script;
+    // Lines before the first size line that made nothing make no script.
+    const DemoScript& lead = scripts.front();
+    if (scripts.size() > 1 && lead.keys.empty() && !lead.loop && lead.colour == DemoScript{}.colour)
+        scripts.erase(scripts.begin());
+    for (DemoScript& s : scripts)
+        if (s.width == width && s.height == height)
+            return std::move(s);
+    return std::move(scripts.front());
 }
 
-bool LoadDemoScript(const std::string& path, DemoScript* script)
+bool LoadDemoScript(const std::string& path, DemoScript* script, int width, int height)
 {
     std::string text;
     int error = 0;
@@ -111,7 +134,7 @@ bool LoadDemoScript(const std::string& path, DemoScript* script)
         return false;
     }
     std::vector<std::string> errors;
-    *script = ParseDemoScript(text, &errors);
+    *script = ParseDemoScript(text, &errors, width, height);
     for (const std::string& e : errors)
         std::fprintf(stderr, "%s: %s; skipped\n", path.c_str(), e.c_str());
     return true;
@@ -163,8 +186,8 @@ bool DemoCamera::FigureAt(std::int64_t n, Figure* figure) const
     DemoKeyframe k;
     if (!script_.PoseAt(static_cast<double>(n) / kFps, &k))
         return false;
-    const double sx = static_cast<double>(Width()) / kScriptWidth;
-    const double sy = static_cast<double>(Height()) / kScriptHeight;
+    const double sx = static_cast<double>(Width()) / script_.width;
+    const double sy = static_cast<double>(Height()) / script_.height;
     figure->x = static_cast<int>(std::lround(k.x * sx));
     figure->footRow = static_cast<int>(std::lround(k.y * sy));
     figure->height = static_cast<int>(std::lround(k.height * sy));

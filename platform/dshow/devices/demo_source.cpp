@@ -1,7 +1,8 @@
 // The demo camera as a GStreamer source: a push source whose every buffer is
 // one DemoCamera frame. As a live source it waits for each frame's time on
 // the pipeline clock (the base source does this from get_times), so it
-// delivers 30 frames a second as a camera would.
+// delivers 30 frames a second as a camera would, or `speed` times as many:
+// the same frames, stamped closer together.
 #include <gst/base/gstpushsrc.h>
 #include <gst/video/video.h>
 
@@ -17,6 +18,7 @@ struct OrvexDemoSrc {
     GstPushSrc parent;
     DemoCamera* camera;  // owned; made before the element joins a pipeline
     guint64 frame;
+    int speed;  // frames leave at speed * 30 a second
 };
 
 struct OrvexDemoSrcClass {
@@ -34,7 +36,7 @@ GstCaps* DemoCaps(OrvexDemoSrc* self)
 {
     return gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING, "BGR", "width", G_TYPE_INT,
                                self->camera->Width(), "height", G_TYPE_INT, self->camera->Height(),
-                               "framerate", GST_TYPE_FRACTION, DemoCamera::kFps, 1,
+                               "framerate", GST_TYPE_FRACTION, DemoCamera::kFps * self->speed, 1,
                                "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
 }
 
@@ -88,10 +90,10 @@ GstFlowReturn Create(GstPushSrc* src, GstBuffer** out)
     }
     camera.RenderTopDown(static_cast<std::int64_t>(self->frame), map.data, stride);
     gst_buffer_unmap(buffer, &map);
-    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(self->frame, GST_SECOND, DemoCamera::kFps);
+    const guint64 rate = static_cast<guint64>(DemoCamera::kFps) * self->speed;
+    GST_BUFFER_PTS(buffer) = gst_util_uint64_scale(self->frame, GST_SECOND, rate);
     GST_BUFFER_DURATION(buffer) =
-        gst_util_uint64_scale(self->frame + 1, GST_SECOND, DemoCamera::kFps) -
-        GST_BUFFER_PTS(buffer);
+        gst_util_uint64_scale(self->frame + 1, GST_SECOND, rate) - GST_BUFFER_PTS(buffer);
     GST_BUFFER_OFFSET(buffer) = self->frame;
     GST_BUFFER_OFFSET_END(buffer) = self->frame + 1;
     ++self->frame;
@@ -117,7 +119,7 @@ void ClassInit(gpointer klass, gpointer)
     static GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
         "src", GST_PAD_SRC, GST_PAD_ALWAYS,
         GST_STATIC_CAPS("video/x-raw, format=BGR, width=[1,4096], height=[1,4096], "
-                        "framerate=30/1"));
+                        "framerate=[30/1,30000/1]"));
     gst_element_class_add_static_pad_template(element, &srcTemplate);
     auto* base = GST_BASE_SRC_CLASS(klass);
     base->get_caps = GetCaps;
@@ -130,6 +132,7 @@ void InstanceInit(GTypeInstance* instance, gpointer)
 {
     Self(instance)->camera = nullptr;
     Self(instance)->frame = 0;
+    Self(instance)->speed = 1;
     gst_base_src_set_format(GST_BASE_SRC(instance), GST_FORMAT_TIME);
 }
 
@@ -148,16 +151,18 @@ GType DemoSrcType()
 
 }  // namespace
 
-GstElement* MakeDemoCameraElement(const std::string& scriptPath, int width, int height, bool live)
+GstElement* MakeDemoCameraElement(const std::string& scriptPath, int width, int height, bool live,
+                                  int speed)
 {
     if (width < 1 || height < 1 || width > kMaxVirtualFrameSide || height > kMaxVirtualFrameSide ||
-        !EnsureGstreamer())
+        speed < 1 || speed > kMaxDemoSpeed || !EnsureGstreamer())
         return nullptr;
     DemoScript script;
-    if (scriptPath.empty() || !LoadDemoScript(scriptPath, &script))
+    if (scriptPath.empty() || !LoadDemoScript(scriptPath, &script, width, height))
         script = DefaultDemoScript();
     GstElement* element = GST_ELEMENT(g_object_new(DemoSrcType(), nullptr));
     Self(element)->camera = new DemoCamera(width, height, std::move(script));
+    Self(element)->speed = speed;
     gst_base_src_set_live(GST_BASE_SRC(element), live);
     return element;
 }

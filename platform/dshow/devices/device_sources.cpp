@@ -121,7 +121,7 @@ GstElement* MakeElement(const VirtualDevice& device, int width, int height)
             return Chain({src, decode, convert, scale, rate, Capsfilter(RawCaps(width, height))});
         }
         case VirtualKind::Demo:
-            return MakeDemoCameraElement(device.path, width, height, true);
+            return MakeDemoCameraElement(device.path, width, height, true, device.speed);
     }
     return nullptr;
 }

@@ -19,11 +19,13 @@ COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int wi
 // The demo camera at width x height and 30 fps: BGR frames, top-down (as
 // GStreamer's raw video always is), time stamps n / 30 s from the start.
 // scriptPath empty or unreadable: a person standing in the room; a script
-// without keyframes: the empty room. live:
-// frames leave at their time on the pipeline's clock, as a camera's do;
-// otherwise as fast as they are taken.
+// without keyframes: the empty room; a file with a script for each size:
+// the one for width x height. live: frames leave at their time on the
+// pipeline's clock, as a camera's do; otherwise as fast as they are taken.
+// speed (1 to kMaxDemoSpeed): the same frames, speed times as many a second
+// (time stamps n / (30 speed) s), for tests that play a long script.
 COM_API GstElement* MakeDemoCameraElement(const std::string& scriptPath, int width, int height,
-                                          bool live = true);
+                                          bool live = true, int speed = 1);
 
 struct IAMCrossbar;
 // A crossbar with the named inputs and one output, input 0 routed; one

@@ -128,6 +128,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
     std::set<std::string, std::less<>> seen;
     bool haveKind = false, haveName = false;
     std::string script, file, pattern;
+    bool speedGiven = false;
     for (std::string_view field : Split(line, ';')) {
         if (field.empty())
             continue;  // a trailing or doubled separator
@@ -199,6 +200,10 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         } else if (key == "stall-after") {
             if (!ParseInt(value, 1, 1000000000, &d.stallAfter))
                 return fail("stall-after must be a frame count from 1 to 1000000000");
+        } else if (key == "speed") {
+            if (!ParseInt(value, 1, kMaxDemoSpeed, &d.speed))
+                return fail("speed must be a whole number from 1 to 1000");
+            speedGiven = true;
         } else {
             return fail("unknown field \"" + key + "\"");
         }
@@ -215,6 +220,8 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         return fail("file belongs to kind file");
     if (!script.empty() && d.kind != VirtualKind::Demo)
         return fail("script belongs to kind demo");
+    if (speedGiven && d.kind != VirtualKind::Demo)
+        return fail("speed belongs to kind demo");
     if (d.kind == VirtualKind::File && file.empty())
         return fail("kind file needs file=PATH");
     if (!pattern.empty())

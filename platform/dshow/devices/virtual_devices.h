@@ -31,11 +31,13 @@ struct COM_API VirtualDevice {
     bool compressedOnly = false;  // only MJPG is offered
     int failAfter = 0;            // > 0: the device vanishes after that many frames
     int stallAfter = 0;           // > 0: the device goes silent after that many frames
+    int speed = 1;                // kind demo: frames leave speed times faster than 30 a second
 
     bool Accepts(int width, int height) const;
 };
 
 constexpr int kMaxVirtualFrameSide = 4096;
+constexpr int kMaxDemoSpeed = 1000;
 
 // Parses one line. true with *device filled for a declaration; false for a
 // blank or comment line (*error empty) or a bad one (*error says why).

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/demo_camera.h"
 #include "dshow/devices/device_sources.h"
 #include "frame_puller.h"
 #include "game_fixture.h"
@@ -81,15 +82,21 @@ std::string Describe(const std::vector<Change>& changes)
 
 TEST(DemoGame, WalkReachesTheStartScreenAndTheWavePressesItsButton)
 {
-    const std::vector<Change> changes = Play(ORVEX_ASSET_DIR "/demo/walk.script", 17 * 30);
+    const std::string walk = ORVEX_ASSET_DIR "/demo/walk.script";
+    const std::vector<Change> changes = Play(walk, 12 * 30);
     ASSERT_GE(changes.size(), 3u) << Describe(changes);
     EXPECT_EQ(changes[0].state, kAttract) << Describe(changes);
     EXPECT_EQ(changes[1].state, kStartScreen) << Describe(changes);
     EXPECT_EQ(changes[2].state, kLevelChoice) << Describe(changes);
-    // The button goes while the arm waves (6.5 s to 11.5 s), not before.
     RecordProperty("states", Describe(changes));
-    EXPECT_GE(changes[2].frame, 195) << Describe(changes);
-    EXPECT_LT(changes[2].frame, 345) << Describe(changes);
+    // The button goes while the arm waves over it, not as the person walks
+    // in: the right arm is raised on that frame.
+    DemoScript script;
+    ASSERT_TRUE(LoadDemoScript(walk, &script));
+    const DemoCamera camera(352, 288, script);
+    Figure figure;
+    ASSERT_TRUE(camera.FigureAt(changes[2].frame, &figure));
+    EXPECT_GT(figure.armRaise, 60) << "pressed on frame " << changes[2].frame;
 }
 
 // The same walk without the wave: the start screen comes, its button stays.

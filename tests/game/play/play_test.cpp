@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/game_clock.h"
+#include "common/game_random.h"
 #include "game_fixture.h"
 
 namespace {
@@ -113,6 +114,49 @@ TEST_F(Play, WavesSpawnFromTheGeneratorSeededByTheClock)
         EXPECT_LE(game->sprites[i].speed, 9);
     }
     game_clock::ReleaseFixed();
+}
+
+// The demo's waves: each seeded from the frame of play it spawns on, counted
+// from the game's reset, whatever the calendar says; so two demo games with
+// the same moves get the same waves on the same frames.
+TEST_F(Play, DemoWavesAreSeededByTheFrameOfPlay)
+{
+    game->PlayAsDemo();
+    struct Spawn {
+        int frame;
+        std::vector<int> sprites;  // type, y, speed of each
+        bool operator==(const Spawn&) const = default;
+    };
+    const auto playGame = [&](std::int64_t calendarSeconds) {
+        game_clock::SetFixed(calendarSeconds, 0);
+        game->ResetGame();
+        game->SetState(kPlay);
+        std::vector<Spawn> spawns;
+        for (int f = 0; f < 400 && game->State() == kPlay; ++f) {
+            const int before = game->activeSpriteCount;
+            const int seed = game->playFrames;
+            PlayerFrame();
+            if (before != 0 || game->activeSpriteCount == 0)
+                continue;
+            Spawn spawn{seed, {}};
+            GameRandom expected;
+            expected.Seed(static_cast<std::uint32_t>(seed));
+            EXPECT_EQ(game->activeSpriteCount, expected.Next() % 4) << "frame " << seed;
+            for (int i = 0; i < game->activeSpriteCount; ++i) {
+                const Sprite& s = game->sprites[i];
+                EXPECT_EQ(s.type, expected.Next() % 10) << "frame " << seed;
+                EXPECT_EQ(s.y, expected.Next() % (kHeight - 20)) << "frame " << seed;
+                EXPECT_EQ(s.speed, expected.Next() % 8 + 2) << "frame " << seed;
+                spawn.sprites.insert(spawn.sprites.end(), {s.type, s.y, s.speed});
+            }
+            spawns.push_back(spawn);
+        }
+        game_clock::ReleaseFixed();
+        return spawns;
+    };
+    const std::vector<Spawn> first = playGame(1700000000);
+    EXPECT_GE(first.size(), 3u);
+    EXPECT_TRUE(first == playGame(1800000123)) << "another time, the same game";
 }
 
 TEST_F(Play, MissingPicturesAreSkipped)

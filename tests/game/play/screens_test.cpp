@@ -247,6 +247,45 @@ TEST_F(Screens, EnteredNameLandsAtItsRank)
     EXPECT_FALSE(CGameFilter::screens.nameEntryStarted);
 }
 
+// The demo lists its games in a file of its own, reset when the demo
+// starts; the player's list is neither read nor written.
+TEST_F(Screens, DemoListsItsGamesApartFromThePlayers)
+{
+    const std::string players = "900 A\n500 B\n300 C\n200 D\n100 E\n";
+    WriteAll(kHighScoreFile, players);
+    WriteAll(kDemoHighScoreFile, "7 X\n6 X\n5 X\n4 X\n3 X\n");
+    game->PlayAsDemo();
+    const std::string defaults = "0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n";
+    EXPECT_EQ(ReadAll(kDemoHighScoreFile), defaults);
+    game->ReadHighScores();
+    EXPECT_EQ(game->highScores[0].score, 0);
+    EXPECT_STREQ(game->highScores[0].name, "Kragmoor");
+
+    game->SetState(kNameEntry);
+    game->score = 40;
+    PressInNameEntry(Letter(), 1);  // "A"
+    for (int f = 0; f < 40 && game->State() == kNameEntry; ++f) {
+        Wave({Enter()});
+        game->NameEntryScreen();
+    }
+    EXPECT_EQ(game->State(), kAttract);
+    background_saver::Flush();
+    EXPECT_EQ(ReadAll(kDemoHighScoreFile),
+              "40 A\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n0 Kragmoor\n");
+    EXPECT_EQ(ReadAll(kHighScoreFile), players);
+
+    // A demo file that cannot be written is said once; the demo plays on
+    // with the default list in memory.
+    std::filesystem::remove(kDemoHighScoreFile);
+    std::filesystem::create_directory(kDemoHighScoreFile);
+    testing::internal::CaptureStderr();
+    game->PlayAsDemo();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, std::string(kDemoHighScoreFile) +
+                           ": cannot be written; the demo plays with the default list\n");
+    EXPECT_EQ(ReadAll(kHighScoreFile), players);
+}
+
 // Hostile score files: the game plays with the entries it could read (the
 // defaults for the rest), says once which file and why, and keeps the file
 // as it was; the first save sets it aside as highscore.txt.bak and writes

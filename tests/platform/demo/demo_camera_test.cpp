@@ -62,6 +62,74 @@ TEST(DemoScript, Parsing)
     EXPECT_EQ(errors[0].rfind("line 3: ", 0), 0u) << errors[0];
 }
 
+// A file with a script for each frame size: the camera takes the one for its
+// size, else the first of the file; lines before the first size line are a
+// script for 352 x 288 when they hold anything.
+TEST(DemoScript, EachSizeHasItsOwnScript)
+{
+    const char* both =
+        "# two sizes\n"
+        "size 640 480\nloop\n0 300 450 360 0 0 0 0\n"
+        "size 352 288\n0 150 270 216 0 0 0 0\n1 160 270 216 0 0 0 0\n";
+    const char* lead = "0 100 270 216 0 0 0 0\nsize 640 480\n5 300 450 360 0 0 0 0\n";
+    struct Case {
+        const char* text;
+        int width, height;  // asked for
+        int scriptWidth, scriptHeight;
+        std::size_t keys;
+        double firstX;
+        bool loop;
+    };
+    const Case cases[] = {
+        {both, 352, 288, 352, 288, 2, 150, false},
+        {both, 640, 480, 640, 480, 1, 300, true},
+        {both, 320, 240, 640, 480, 1, 300, true},  // none for it: the first
+        {lead, 640, 480, 640, 480, 1, 300, false},
+        {lead, 352, 288, 352, 288, 1, 100, false},
+        {lead, 800, 600, 352, 288, 1, 100, false},
+        {"0 100 270 216 0 0 0 0\n", 640, 480, 352, 288, 1, 100, false},
+        {"size 640 480\n", 352, 288, 640, 480, 0, 0, false},  // the empty room
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.text << " at " << c.width << " x " << c.height);
+        std::vector<std::string> errors;
+        const DemoScript s = ParseDemoScript(c.text, &errors, c.width, c.height);
+        EXPECT_TRUE(errors.empty());
+        EXPECT_EQ(s.width, c.scriptWidth);
+        EXPECT_EQ(s.height, c.scriptHeight);
+        ASSERT_EQ(s.keys.size(), c.keys);
+        if (c.keys > 0)
+            EXPECT_EQ(s.keys[0].x, c.firstX);
+        EXPECT_EQ(s.loop, c.loop);
+    }
+    // Times grow within a script, not across the file; bad size lines are
+    // reported and what follows them stays in the script before.
+    std::vector<std::string> errors;
+    const DemoScript s = ParseDemoScript(
+        "size 352 288\n5 0 0 0 0 0 0 0\nsize 640 480\n1 0 0 0 0 0 0 0\nsize 0 480\n"
+        "size 640\nsize 640.5 480\nsize 4097 480\nsize x y\n2 0 0 0 0 0 0 0\n",
+        &errors, 640, 480);
+    EXPECT_EQ(errors.size(), 5u);
+    EXPECT_EQ(s.keys.size(), 2u);
+}
+
+// A script drawn at its own size is drawn in frame pixels; at another size
+// it is scaled.
+TEST(DemoCamera, ScriptIsScaledFromItsOwnSize)
+{
+    const DemoScript s =
+        ParseDemoScript("size 640 480\n0 400 450 360 0 0 0 0\n", nullptr, 640, 480);
+    Figure f;
+    ASSERT_TRUE(DemoCamera(640, 480, s).FigureAt(0, &f));
+    EXPECT_EQ(f.x, 400);
+    EXPECT_EQ(f.footRow, 450);
+    EXPECT_EQ(f.height, 360);
+    ASSERT_TRUE(DemoCamera(320, 240, s).FigureAt(0, &f));
+    EXPECT_EQ(f.x, 200);
+    EXPECT_EQ(f.footRow, 225);
+    EXPECT_EQ(f.height, 180);
+}
+
 // A script is read only from a regular file, never blocking; anything else
 // is refused with one line naming the file and the reason.
 TEST(DemoScript, LoadingReadsOnlyRegularFiles)
@@ -224,11 +292,36 @@ TEST_F(DemoSourceTest, LiveSourceKeepsTheFrameRate)
     EXPECT_GE(g_get_monotonic_time() - start, 9 * 1000000 / 30 - 5000);
 }
 
-TEST_F(DemoSourceTest, BadSizesMakeNoElement)
+// Faster than a camera: the same frames, stamped closer together.
+TEST_F(DemoSourceTest, SpeedStampsTheSameFramesCloserTogether)
+{
+    const int w = 64, h = 48;
+    FramePuller fast(MakeDemoCameraElement("", w, h, true, 1000));
+    FramePuller normal(MakeDemoCameraElement("", w, h, false));
+    const gint64 start = g_get_monotonic_time();
+    GstClockTime first = 0;
+    for (int n = 0; n < 60; ++n) {
+        PulledFrame a, b;
+        ASSERT_TRUE(fast.Pull(&a));
+        ASSERT_TRUE(normal.Pull(&b));
+        EXPECT_EQ(a.fpsNum, 30000 * a.fpsDen);
+        // A live source's stamps start where the pipeline's clock stood.
+        if (n == 0)
+            first = a.pts;
+        EXPECT_EQ(a.pts - first, gst_util_uint64_scale(n, GST_SECOND, 30000));
+        EXPECT_TRUE(a.bytes == b.bytes) << "frame " << n;
+    }
+    // Sixty frames of a live camera would take two seconds.
+    EXPECT_LT(g_get_monotonic_time() - start, 1500000);
+}
+
+TEST_F(DemoSourceTest, BadSizesAndSpeedsMakeNoElement)
 {
     EXPECT_EQ(MakeDemoCameraElement("", 0, 10), nullptr);
     EXPECT_EQ(MakeDemoCameraElement("", 10, -1), nullptr);
     EXPECT_EQ(MakeDemoCameraElement("", 5000, 10), nullptr);
+    EXPECT_EQ(MakeDemoCameraElement("", 10, 10, true, 0), nullptr);
+    EXPECT_EQ(MakeDemoCameraElement("", 10, 10, true, kMaxDemoSpeed + 1), nullptr);
 }
 
 // A pattern device's picture, top-down: SMPTE bars begin with a white

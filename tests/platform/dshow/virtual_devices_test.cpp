@@ -48,7 +48,13 @@ TEST(VirtualDeviceLine, GoodLines)
              EXPECT_EQ(d.path, "assets/demo/walk.script");
              EXPECT_EQ(d.failAfter, 90);
          }},
-        {"name=Demo; kind=demo", [](const VirtualDevice& d) { EXPECT_EQ(d.path, ""); }},
+        {"name=Demo; kind=demo",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.path, "");
+             EXPECT_EQ(d.speed, 1);
+         }},
+        {"name=Demo; kind=demo; speed=100",
+         [](const VirtualDevice& d) { EXPECT_EQ(d.speed, 100); }},
         {"name=Capture board; kind=pattern; crossbar=Composite,S-Video,Tuner; video-port=yes; "
          "dv-decoder=true; name-unreadable=1; format=other; compressed-only=yes",
          [](const VirtualDevice& d) {
@@ -122,6 +128,10 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=X; kind=pattern; format=yuv", "format must be"},
         {"name=X; kind=pattern; fail-after=0", "fail-after must"},
         {"name=X; kind=pattern; fail-after=10s", "fail-after must"},
+        {"name=X; kind=pattern; speed=2", "speed belongs to kind demo"},
+        {"name=X; kind=demo; speed=0", "speed must be"},
+        {"name=X; kind=demo; speed=1001", "speed must be"},
+        {"name=X; kind=demo; speed=1.5", "speed must be"},
     };
     for (const Case& c : cases) {
         VirtualDevice d;

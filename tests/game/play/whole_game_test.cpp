@@ -1,0 +1,245 @@
+// One whole game of the shipped demo, headless, through the program's own
+// pipeline: the demo camera (faster than a camera, the same frames), the
+// capture graph with the registered frame tap, the filter stack with the game
+// filter, and the recording renderer. What happened is read from the game's
+// own state, frame by frame, by a filter pushed after it; the high-score
+// files are read back from the disk.
+#include <glib.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_graph.h"
+#include "capture_internal.h"
+#include "common/background_saver.h"
+#include "common/high_score_file.h"
+#include "game_fixture.h"
+#include "sources.h"
+#include "temp_registry.h"
+
+#ifndef ORVEX_ASSET_DIR
+#error "ORVEX_ASSET_DIR names the assets folder"
+#endif
+
+namespace {
+
+// Frames leave the demo camera this many times faster than a camera's:
+// as fast as the pipeline takes them.
+constexpr int kDemoSpeed = 100;
+
+// ThreadSanitizer checks every access of the game's pixel loops: there a
+// 640 x 480 game (4000 frames) alone takes over five minutes. The threads
+// meet in the same way at either size, so that flavour plays 352 x 288 only.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+struct Visit {
+    GameState state;
+    long frame;  // the first frame shown in it
+};
+
+// What the game was in after each frame; pushed after the game filter, so it
+// sees every finished frame on the streaming thread. Stops watching once the
+// game has come back from the name entry.
+class GameLog : public COrvexFilter {
+public:
+    explicit GameLog(const CGameFilter& game) : game_(game) {}
+
+    std::atomic<bool> done{false};
+
+    // Once capture has stopped.
+    std::vector<Visit> visits;
+    long frames = 0;
+    int levelAtPlay = -1;
+    int finalScore = -1;    // when the name entry came
+    std::string typedName;  // the name spelled when "ENTER" was pressed
+    int energyAtGameOver = -1;
+
+protected:
+    void Transform(unsigned char*) override
+    {
+        if (done)
+            return;
+        const GameState state = game_.State();
+        if (visits.empty() || visits.back().state != state) {
+            const GameState before = visits.empty() ? state : visits.back().state;
+            visits.push_back({state, frames});
+            if (state == kPlay)
+                levelAtPlay = game_.levelIndex;
+            if (state == kShrinkOut)
+                energyAtGameOver = game_.energy;
+            if (state == kNameEntry)
+                finalScore = game_.score;
+            if (before == kNameEntry)
+                typedName = nameBeforeEnter_;
+        }
+        if (state == kNameEntry)
+            nameBeforeEnter_ = CGameFilter::screens.typedName;
+        ++frames;
+        // Back in the attract loop after the name entry: the game is over.
+        if (visits.size() >= 2 && state == kAttract &&
+            visits[visits.size() - 2].state == kNameEntry)
+            done = true;
+    }
+
+private:
+    const CGameFilter& game_;
+    std::string nameBeforeEnter_;
+};
+
+std::string Describe(const std::vector<Visit>& visits)
+{
+    std::ostringstream text;
+    for (const Visit& v : visits)
+        text << "frame " << v.frame << ": " << GameStateName(v.state) << "; ";
+    return text.str();
+}
+
+std::string ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class WholeGameTest : public ::testing::TestWithParam<cv::Size> {
+protected:
+    void SetUp() override
+    {
+        registry_ = std::make_unique<TempRegistry>();
+        const std::string module = registry_->CopyModule(PROXY_MODULE, "OrvexProxy.ax");
+        ASSERT_EQ(CallRegistration(module, true), S_OK);
+        for (const char* folder : {"images", "sounds"})
+            std::filesystem::create_directory_symlink(
+                std::filesystem::path(ORVEX_ASSET_DIR) / folder, scratch_.Path() / folder);
+        devices_ = scratch_.Path() / "devices";
+        std::ofstream(devices_) << "name=Demo Camera; kind=demo; script=" ORVEX_ASSET_DIR
+                                   "/demo/walk.script; speed="
+                                << kDemoSpeed << "\n";
+        setenv("ORVEX_VIRTUAL_DEVICES", devices_.c_str(), 1);
+        setenv("ORVEX_REAL_DEVICES", "0", 1);
+        orvexEnumerateSources();
+        SetHeadless(true);
+        // As at the program's start.
+        CGameFilter::idleFrames = 100;
+        CGameFilter::attractCycle = 0;
+        CGameFilter::screens = ScreenState{};
+        CGameFilter::shrinkRect = {};
+    }
+    void TearDown() override
+    {
+        orvexFinalize();
+        orvexRecordVideo(nullptr);
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;  // a new load of the library, as far as the tests go
+        unsetenv("ORVEX_VIRTUAL_DEVICES");
+    }
+
+    // Plays until the log is done or the time is up; the UI thread's loop
+    // runs meanwhile, as the program's would.
+    bool Play(GameLog& log, std::chrono::seconds limit)
+    {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (!log.done && orvexIsRunning() && std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return log.done;
+    }
+
+    ScratchDirectory scratch_;  // the working directory
+    std::unique_ptr<TempRegistry> registry_;
+    std::filesystem::path devices_;
+    char window_ = 0;
+};
+
+TEST_P(WholeGameTest, DemoPlaysEveryStateInOrderAndListsItsScore)
+{
+    const cv::Size size = GetParam();
+    if (kThreadSanitizer && size != cv::Size(352, 288))
+        GTEST_SKIP() << "too slow under ThreadSanitizer; the 352 x 288 game is played there";
+    // A player's list, which the demo must leave alone, and the demo's list
+    // from an earlier run, which it starts afresh.
+    const std::string playerList = "900 Mira\n500 Oskar\n300 Ada\n200 Lin\n100 Bo\n";
+    std::ofstream(kHighScoreFile) << playerList;
+    std::ofstream(kDemoHighScoreFile) << "99999 OLD\n88888 OLD\n77777 OLD\n66666 OLD\n55555 OLD\n";
+
+    auto game = std::make_unique<CGameFilter>();
+    game->PlayAsDemo();
+    GameLog log(*game);
+    // ORVEX_WHOLE_GAME_VIDEOS names a folder to keep the recordings in, to be
+    // looked at (their time stamps run at the demo camera's speed).
+    const char* keep = std::getenv("ORVEX_WHOLE_GAME_VIDEOS");
+    const std::string video =
+        (std::filesystem::path(keep && *keep ? keep : scratch_.Path().c_str()) /
+         ("whole-game-" + std::to_string(size.width) + "x" + std::to_string(size.height) + ".mkv"))
+            .string();
+    orvexRecordVideo(video.c_str());
+    orvexSetResolution(size.width, size.height);
+    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+    ASSERT_EQ(orvexSetSource(0), S_OK);
+    ASSERT_EQ(orvexPushFilter(game.get()), 1);
+    ASSERT_EQ(orvexPushFilter(&log), 2);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    const bool finished = Play(log, std::chrono::seconds(270));
+    orvexFinalize();  // capture stops: the log is ours to read
+    background_saver::Flush();
+
+    const std::string seen = Describe(log.visits);
+    RecordProperty("states", seen);
+    EXPECT_TRUE(finished) << "the game did not come back from the name entry in time: " << seen;
+    const std::vector<GameState> expected = {kAttract,   kStartScreen, kLevelChoice, kPlay,
+                                             kShrinkOut, kBonusTally,  kNameEntry,   kAttract};
+    std::vector<GameState> states;
+    for (const Visit& v : log.visits) states.push_back(v.state);
+    EXPECT_EQ(states, expected) << seen;
+    EXPECT_GE(log.levelAtPlay, 2) << "a few targets are flipped through before the choice";
+    EXPECT_EQ(log.energyAtGameOver, 0) << "play ends when the energy is gone";
+    EXPECT_EQ(log.typedName, "ACE");
+    ASSERT_GT(log.finalScore, 0);
+
+    // The demo's list: the defaults it was reset to, with the new entry
+    // above every entry it beats or ties.
+    std::vector<std::pair<int, std::string>> list(5, {0, kDefaultHighScoreName});
+    std::size_t rank = 0;
+    while (rank < list.size() && list[rank].first > log.finalScore) ++rank;
+    list.insert(list.begin() + static_cast<long>(rank), {log.finalScore, "ACE"});
+    list.pop_back();
+    std::string listed;
+    for (const auto& [score, name] : list) listed += std::to_string(score) + ' ' + name + '\n';
+    EXPECT_EQ(ReadAll(kDemoHighScoreFile), listed);
+    EXPECT_EQ(ReadAll(kHighScoreFile), playerList);
+    EXPECT_FALSE(std::filesystem::exists(std::string(kHighScoreFile) + ".bak"));
+
+    // The renderer recorded what was shown.
+    EXPECT_GT(orvexRecordedFrames(), log.frames / 2);
+    std::printf("%s at %d x %d: %ld frames, score %d\n", seen.c_str(), size.width, size.height,
+                log.frames, log.finalScore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, WholeGameTest,
+                         ::testing::Values(cv::Size(352, 288), cv::Size(640, 480)),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace
