@@ -1,9 +1,9 @@
 #!/bin/sh
 # The installed game starts from any prefix: installed into a scratch
-# prefix, its desktop entry validates, its launcher (also through a link)
-# plays a headless demo game with HOME and the XDG folders in scratch
-# folders, and a launcher missing one of its parts says so and writes
-# nothing.
+# prefix, its desktop entry validates, its choice for a run without options
+# is a headless demo recording, its launcher (also through a link) plays a
+# headless demo game with HOME and the XDG folders in scratch folders, and a
+# launcher missing one of its parts says so and writes nothing.
 # Arguments: cmake, the build folder.
 set -eu
 cmake=$1 build=$2
@@ -24,15 +24,27 @@ as_user() {
     XDG_DATA_HOME="$dir/$name/data" XDG_CONFIG_HOME="$dir/$name/config" "$@"
 }
 
-# Without a display and without options: a headless demo game, recorded.
+# Without a display and without options the launcher records a whole demo
+# game: its installed choice says so (checked here on its own: a whole game
+# takes minutes in the sanitizer builds).
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY sh -c \
+  'data=$1; shift; . "$0"; echo "options: $*"' \
+  "$dir/prefix/share/kragmoor/default-options.sh" "$dir/choice")
+echo "$out"
+echo "$out" | grep -q "^No display: playing headless on the demo camera, recording to $dir/choice/kragmoor-.*\.mkv\$" ||
+  fail "the launcher's choice does not say what it plays"
+echo "$out" | grep -q "^options: --headless --demo --frames [0-9]* --record $dir/choice/" ||
+  fail "the launcher's choice is not a headless demo recording"
+
+# The installed launcher plays a headless demo, recorded.
 status=0
-out=$(as_user first timeout 300 "$dir/prefix/bin/kragmoor") || status=$?
+out=$(as_user first timeout 300 "$dir/prefix/bin/kragmoor" --headless --demo --frames 300 \
+  --record "$dir/first/run.mkv") || status=$?
 echo "$out"
 [ "$status" -eq 0 ] || fail "the launcher ended with $status"
-echo "$out" | grep -q "^No display: playing headless on the demo camera, recording to $dir/first/data/kragmoor/kragmoor-.*\.mkv\$" ||
-  fail "the launcher did not say what it plays"
 frames=$(echo "$out" | sed -n 's/^Recorded \([0-9]*\) frames to .*/\1/p')
 [ "${frames:-0}" -ge 250 ] || fail "recorded ${frames:-no} frames"
+[ -L "$dir/first/data/kragmoor/images" ] || fail "the user's data folder has no pictures"
 
 # Through a link in another folder, as a user's own bin folder would hold it.
 mkdir -p "$dir/links"
