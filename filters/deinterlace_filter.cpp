@@ -1,12 +1,15 @@
-// The deinterlace filter's four modes. Apply works a whole row at a time with
-// loops the compiler vectorises; ApplyReference walks the bytes as the
-// formulas are stated. Both store the low 8 bits of each result and give the
-// same bytes.
+// The deinterlace filter's four modes. Apply hands what it can to the AVX2
+// kernels, which walk down strips of columns, and finishes (or, without
+// AVX2, does) the rest a whole row at a time with loops the compiler
+// vectorises; ApplyReference walks the bytes as the formulas are stated. All
+// store the low 8 bits of each result and give the same bytes.
 #include "deinterlace_filter.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+
+#include "deinterlace_kernels.h"
 
 namespace {
 
@@ -43,10 +46,28 @@ int SecondBelow(int k, int rows)
 
 // ---- whole rows -----------------------------------------------------------------
 
+// (x + y + 1) >> 1: the vectoriser makes it one instruction on 8-bit lanes.
+inline unsigned char CeilMean(unsigned char x, unsigned char y)
+{
+    return static_cast<unsigned char>((x + y + 1) >> 1);
+}
+
+inline unsigned char Not(unsigned char x)
+{
+    return static_cast<unsigned char>(~x);
+}
+
+// (x + y) >> 1 as 255 - ((255 - x) + (255 - y) + 1) >> 1, so it stays on
+// 8-bit lanes too.
+inline unsigned char FloorMean(unsigned char x, unsigned char y)
+{
+    return Not(CeilMean(Not(x), Not(y)));
+}
+
 void AverageRow(unsigned char* __restrict out, const unsigned char* __restrict above,
                 const unsigned char* __restrict below, int n)
 {
-    for (int x = 0; x < n; ++x) out[x] = static_cast<unsigned char>((above[x] + below[x]) >> 1);
+    for (int x = 0; x < n; ++x) out[x] = FloorMean(above[x], below[x]);
 }
 
 // The sum fits in 16 bits (-510 to 4590) and the shift is arithmetic, so the
@@ -62,11 +83,54 @@ void FourTapRow(unsigned char* __restrict out, const unsigned char* __restrict u
 }
 
 // Row k from itself and the two rows below, which are not yet blurred.
+// (a + 2b + c) >> 2 is the floor mean of b and the floor mean of a and c: with
+// s = a + c, (s >> 1) + b = (s + 2b) >> 1, and halving twice is >> 2. The
+// complement between the two means cancels out.
 void BlurRow(unsigned char* __restrict row, const unsigned char* __restrict below1,
              const unsigned char* __restrict below2, int n)
 {
     for (int x = 0; x < n; ++x)
-        row[x] = static_cast<unsigned char>((row[x] + 2 * below1[x] + below2[x]) >> 2);
+        row[x] = Not(CeilMean(CeilMean(Not(row[x]), Not(below2[x])), Not(below1[x])));
+}
+
+void Run(unsigned char* frame, int rowBytes, int rows, int mode, bool kernels)
+{
+    if (frame == nullptr || rowBytes <= 0 || rows <= 0)
+        return;
+    const std::size_t step = static_cast<std::size_t>(rowBytes);
+    auto row = [&](int r) { return frame + r * step; };
+    int x = 0;  // columns the kernels did; the row loops do the rest
+    switch (Normalised(mode)) {
+        case CDeinterlaceFilter::kLineCopy:
+            for (int j = 1; j < rows - 1; j += 2) std::memcpy(row(j), row(j - 1), step);
+            break;
+        case CDeinterlaceFilter::kLineAverage:
+            if (kernels)
+                x = deinterlace_kernels::AverageColumnsAvx2(frame, step, rowBytes, rows);
+            for (int j = 1; j < rows - 1; j += 2)
+                AverageRow(row(j) + x, row(j - 1) + x, row(j + 1) + x, rowBytes - x);
+            break;
+        case CDeinterlaceFilter::kFourTap:
+            if (rows - 3 <= 3)
+                break;
+            if (kernels)
+                x = deinterlace_kernels::FourTapColumnsAvx2(frame, step, rowBytes, rows);
+            for (int i = 3; i < rows - 3; i += 2)
+                FourTapRow(row(i) + x, row(i - 3) + x, row(i - 1) + x, row(i + 1) + x,
+                           row(i + 3) + x, rowBytes - x);
+            break;
+        case CDeinterlaceFilter::kBlur: {
+            const int last = LastBlurredRow(rows);
+            if (last == 0)
+                break;
+            if (kernels)
+                x = deinterlace_kernels::BlurColumnsAvx2(frame, step, rowBytes, last, rows);
+            // Downwards, so rows k + 1 and k + 2 still hold what came in.
+            for (int k = 1; k <= last; ++k)
+                BlurRow(row(k) + x, row(k + 1) + x, row(SecondBelow(k, rows)) + x, rowBytes - x);
+            break;
+        }
+    }
 }
 
 }  // namespace
@@ -75,30 +139,12 @@ namespace deinterlace {
 
 void Apply(unsigned char* frame, int rowBytes, int rows, int mode)
 {
-    if (frame == nullptr || rowBytes <= 0 || rows <= 0)
-        return;
-    const std::size_t step = static_cast<std::size_t>(rowBytes);
-    auto row = [&](int r) { return frame + r * step; };
-    switch (Normalised(mode)) {
-        case CDeinterlaceFilter::kLineCopy:
-            for (int j = 1; j < rows - 1; j += 2) std::memcpy(row(j), row(j - 1), step);
-            break;
-        case CDeinterlaceFilter::kLineAverage:
-            for (int j = 1; j < rows - 1; j += 2)
-                AverageRow(row(j), row(j - 1), row(j + 1), rowBytes);
-            break;
-        case CDeinterlaceFilter::kFourTap:
-            if (rows - 3 <= 3)
-                break;
-            for (int i = 3; i < rows - 3; i += 2)
-                FourTapRow(row(i), row(i - 3), row(i - 1), row(i + 1), row(i + 3), rowBytes);
-            break;
-        case CDeinterlaceFilter::kBlur:
-            // Downwards, so rows k + 1 and k + 2 still hold what came in.
-            for (int k = 1, last = LastBlurredRow(rows); k <= last; ++k)
-                BlurRow(row(k), row(k + 1), row(SecondBelow(k, rows)), rowBytes);
-            break;
-    }
+    Run(frame, rowBytes, rows, mode, deinterlace_kernels::HaveAvx2());
+}
+
+void ApplyPortable(unsigned char* frame, int rowBytes, int rows, int mode)
+{
+    Run(frame, rowBytes, rows, mode, false);
 }
 
 void ApplyReference(unsigned char* frame, int rowBytes, int rows, int mode)

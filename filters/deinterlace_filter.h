@@ -42,6 +42,10 @@ namespace deinterlace {
 // taps, nine for the blur) are left as they are.
 void Apply(unsigned char* frame, int rowBytes, int rows, int mode);
 
+// The same without the processor-specific kernels, as on a processor that
+// lacks them.
+void ApplyPortable(unsigned char* frame, int rowBytes, int rows, int mode);
+
 // The same, byte by byte in the order the formulas are stated (the blur in
 // tiles of 8 rows by 8 bytes): the plain reference that Apply must equal.
 void ApplyReference(unsigned char* frame, int rowBytes, int rows, int mode);

@@ -82,23 +82,26 @@ constexpr int kModes[] = {0, 1, 2, 3, 7, -1, 4};
 }  // namespace
 
 // Every mode, on frames from 1 to 27 rows (and a few more) of row lengths
-// around multiples of 8: both the row-wise filter and the tiled reference
-// give every byte the formulas give, and touch nothing outside the frame.
+// around multiples of 8 and 32: the filter (with the processor's kernels
+// where it has them, and without), and the tiled reference give every byte
+// the formulas give, and touch nothing outside the frame.
 TEST(DeinterlaceTest, EveryModeMatchesTheFormulasOnSmallFrames)
 {
     std::vector<int> heights;
     for (int h = 1; h <= 27; ++h) heights.push_back(h);
     heights.insert(heights.end(), {34, 41, 50});
     for (int mode : kModes)
-        for (int W : {1, 3, 4, 5, 7, 8, 9, 12, 13, 15, 16, 17, 31, 33, 64, 100})
+        for (int W : {1, 3, 4, 5, 7, 8, 9, 12, 13, 16, 17, 31, 32, 33, 63, 64, 65, 100})
             for (int H : heights) {
                 SCOPED_TRACE(::testing::Message() << "mode " << mode << ", " << W << " x " << H);
                 const Frame in = Noise(W, H, static_cast<unsigned>(mode * 10007 + W * 101 + H));
                 const Frame want = Expected(in, W, H, mode);
-                Frame fast = in, reference = in;
+                Frame fast = in, portable = in, reference = in;
                 deinterlace::Apply(fast.data(), W, H, mode);
+                deinterlace::ApplyPortable(portable.data(), W, H, mode);
                 deinterlace::ApplyReference(reference.data(), W, H, mode);
                 ASSERT_EQ(fast, want);
+                ASSERT_EQ(portable, want);
                 ASSERT_EQ(reference, want);
             }
 }
