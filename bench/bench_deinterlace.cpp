@@ -3,8 +3,9 @@
 // run, and against GStreamer's deinterlace element on the same frames for
 // scale. The element runs with one output frame per input (top fields), on
 // frames marked interlaced; BM_GstIdentity is the cost of pushing a frame
-// through any element of that pipeline. BM_DeinterlaceReference is the
-// tiled byte-by-byte loop the filter is tested against.
+// through any element of that pipeline. BM_DeinterlacePortable is the filter
+// on a processor without AVX2, BM_DeinterlaceReference the tiled
+// byte-by-byte loop the filter is tested against.
 #include <benchmark/benchmark.h>
 #include <gst/gst.h>
 
@@ -65,6 +66,10 @@ void Deinterlace(benchmark::State& state)
 void BM_Deinterlace(benchmark::State& state)
 {
     Deinterlace<deinterlace::Apply>(state);
+}
+void BM_DeinterlacePortable(benchmark::State& state)
+{
+    Deinterlace<deinterlace::ApplyPortable>(state);
 }
 void BM_DeinterlaceReference(benchmark::State& state)
 {
@@ -169,6 +174,9 @@ void Sizes(benchmark::internal::Benchmark* b, int first, int last)
 
 BENCHMARK(BM_FrameCopy)->Args({352, 288})->Args({640, 480});
 BENCHMARK(BM_Deinterlace)->ArgNames({"mode", "w", "h"})->Apply([](auto* b) { Sizes(b, 0, 3); });
+BENCHMARK(BM_DeinterlacePortable)->ArgNames({"mode", "w", "h"})->Apply([](auto* b) {
+    Sizes(b, 0, 3);
+});
 BENCHMARK(BM_DeinterlaceReference)->ArgNames({"mode", "w", "h"})->Apply([](auto* b) {
     Sizes(b, 0, 3);
 });
