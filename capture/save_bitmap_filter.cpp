@@ -75,14 +75,14 @@ void WritePaddedRows(int fd, const unsigned char* frame, int width, int height, 
 
 CSaveBitmapFilter::CSaveBitmapFilter()
 {
-    std::memcpy(m_szFileName, kDefaultFileName, sizeof kDefaultFileName);
+    orvexCopyName(m_szFileName, kDefaultFileName, sizeof m_szFileName);
 }
 
 CSaveBitmapFilter::CSaveBitmapFilter(const CSaveBitmapFilter& other)
     : COrvexFilter(other), m_bSaveRequested(other.m_bSaveRequested.load())
 {
     std::lock_guard lock(other.m_nameLock);
-    std::memcpy(m_szFileName, other.m_szFileName, sizeof m_szFileName);
+    orvexCopyName(m_szFileName, other.m_szFileName, sizeof m_szFileName);
 }
 
 CSaveBitmapFilter& CSaveBitmapFilter::operator=(const CSaveBitmapFilter& other)
@@ -95,11 +95,11 @@ CSaveBitmapFilter& CSaveBitmapFilter::operator=(const CSaveBitmapFilter& other)
     char name[sizeof m_szFileName];
     {
         std::lock_guard lock(other.m_nameLock);
-        std::memcpy(name, other.m_szFileName, sizeof name);
+        orvexCopyName(name, other.m_szFileName, sizeof name);
     }
     {
         std::lock_guard lock(m_nameLock);
-        std::memcpy(m_szFileName, name, sizeof name);
+        orvexCopyName(m_szFileName, name, sizeof m_szFileName);
     }
     m_bSaveRequested.store(other.m_bSaveRequested.load(), std::memory_order_release);
     return *this;
@@ -129,7 +129,7 @@ void CSaveBitmapFilter::Transform(unsigned char* frame)
         // Cleared before writing: a file that cannot be written is not tried
         // again.
         m_bSaveRequested.store(0, std::memory_order_relaxed);
-        std::memcpy(name, m_szFileName, sizeof name);
+        orvexCopyName(name, m_szFileName, sizeof name);
     }
 
     // Never waiting on the streaming thread: a FIFO without a reader fails at

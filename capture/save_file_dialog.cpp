@@ -98,17 +98,17 @@ bool ChooseFile(const std::string& current, std::string* chosen)
 
 void CSaveBitmapFilter::ShowSaveFileDlg()
 {
-    std::string current;
+    char current[sizeof m_szFileName];
     {
         std::lock_guard lock(m_nameLock);
-        current = m_szFileName;
+        orvexCopyName(current, m_szFileName, sizeof current);
     }
     std::string chosen;
     if (!ChooseFile(current, &chosen))
         return;
     {
         std::lock_guard lock(m_nameLock);
-        std::memcpy(m_szFileName, chosen.c_str(), chosen.size() + 1);
+        orvexCopyName(m_szFileName, chosen.c_str(), sizeof m_szFileName);
     }
     // Raised once the name is whole: the frame that takes the request
     // writes to the new name.

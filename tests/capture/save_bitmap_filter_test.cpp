@@ -1,7 +1,6 @@
 // The snapshot filter without its dialog: the file it writes (headers, pixels,
 // padded rows), decoded as other programs decode it, and when it writes one.
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "capture_internal.h"
+#include "file_rights.h"
 
 namespace fs = std::filesystem;
 
@@ -46,21 +46,6 @@ public:
 
 private:
     fs::path path_, previous_;
-};
-
-// Run as root, this thread's file accesses are checked as an ordinary user's
-// while the object lives (root writes into any folder otherwise).
-class AsOrdinaryUser {
-public:
-    AsOrdinaryUser() : previous_(geteuid() == 0 ? setfsuid(65534) : -1) {}
-    ~AsOrdinaryUser()
-    {
-        if (previous_ >= 0)
-            setfsuid(previous_);
-    }
-
-private:
-    int previous_;
 };
 
 std::vector<unsigned char> ReadFile(const fs::path& path)
@@ -248,7 +233,7 @@ TEST(SnapshotTest, AFileThatCannotBeWrittenIsGivenUpSilently)
         Snapshot filter;
         filter.SaveBitmap();
         {
-            std::optional<AsOrdinaryUser> user;
+            std::optional<WithoutFileOverride> user;
             if (obstacle == kReadOnlyFolder)
                 user.emplace();
             filter.Transform(frame.data());

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -277,9 +278,12 @@ TEST_F(SaveFileDialogTest, ANameLongerThan254BytesIsRefusedAndTheDialogStays)
 }
 
 // Frames flow on a thread of their own, each taking whatever request is
-// pending, while the dialog changes the name again and again: every file
-// written bears one of the chosen names, whole (a name read while it was
-// being changed would leave a file by a mixed or cut name).
+// pending, while the dialog changes the name again and again; requests keep
+// coming while each dialog is open, so that one is pending when the new name
+// is stored. Every file written bears "capture.bmp" or one of the chosen
+// names, whole (a name read while it was being changed would leave a file by
+// a mixed or cut name), and under ThreadSanitizer a name stored or read
+// without the lock is reported.
 TEST_F(SaveFileDialogTest, NamesChangedWhileFramesFlowAreReadWhole)
 {
     Snapshot filter;
@@ -293,18 +297,24 @@ TEST_F(SaveFileDialogTest, NamesChangedWhileFramesFlowAreReadWhole)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    const std::vector<std::string> names = {"first-name", "second-longer-name", "x"};
-    for (int i = 0; i < 12; ++i) {
-        Choose(filter, names[i % names.size()]);
-        for (int j = 0; j < 50; ++j) filter.SaveBitmap();
-    }
+    const guint requests = g_timeout_add(
+        1,
+        [](gpointer data) -> gboolean {
+            static_cast<Snapshot*>(data)->SaveBitmap();
+            return G_SOURCE_CONTINUE;
+        },
+        &filter);
+    const char* const names[] = {"first-name", "second-longer-name", "x"};
+    for (int i = 0; i < 12; ++i) Choose(filter, names[i % std::size(names)]);
+    g_source_remove(requests);
+    filter.SaveBitmap();
     const long before = frames.load();
     while (frames.load() < before + 5) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     stop = true;
     streaming.join();
 
-    std::set<std::string> expected;
-    for (const auto& name : names) expected.insert(name + ".bmp");
+    std::set<std::string> expected = {"capture.bmp"};
+    for (const char* name : names) expected.insert(std::string(name) + ".bmp");
     EXPECT_EQ(FilesIn(scratch), expected);
     for (const auto& name : expected) EXPECT_EQ(fs::file_size(name), 54u + 24 * 4) << name;
 }
