@@ -13,7 +13,7 @@ namespace {
 constexpr int kTallyFrames = 200;
 // The backdrop's size when its file cannot be read: the lines then show on
 // black, and they fit.
-const cv::Size kBlankBackdrop{1024, 768};
+const cv::Size kBlankBackdrop{768, 576};
 
 }  // namespace
 

@@ -31,6 +31,9 @@ bool CGameFilter::StartSound()
         if (FAILED(device->Initialize(nullptr, DSSCL_PRIORITY)) ||
             FAILED(device->SetPrimaryFormat(2, 44100, 16))) {
             delete device;
+            if (!sound.toldNoDevice)
+                std::fprintf(stderr, "orvex: no sound device: playing silent\n");
+            sound.toldNoDevice = true;
             return false;
         }
         sound.device = device;

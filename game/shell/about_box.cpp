@@ -1,5 +1,6 @@
 #include "shell/about_box.h"
 
+#include "shell/how_to_play.h"
 #include "shell/program_icon.h"
 
 namespace {
@@ -17,7 +18,8 @@ AboutBox::AboutBox()
     gtk_window_set_position(GTK_WINDOW(dialog_), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog_), TRUE);
 
-    // The icon and the title inside a frame, the OK button below.
+    // The icon and the title inside a frame, how to play under them, the
+    // OK button below.
     GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
     GtkWidget* row = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 16);
@@ -28,7 +30,16 @@ AboutBox::AboutBox()
     GtkWidget* title = gtk_label_new("Kragmoor");
     gtk_widget_set_name(title, "about-title");
     gtk_box_pack_start(GTK_BOX(row), title, FALSE, FALSE, 0);
-    gtk_container_add(GTK_CONTAINER(frame), row);
+    // How to play, below the title.
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
+    gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);
+    GtkWidget* help = gtk_label_new(kHowToPlay);
+    gtk_label_set_xalign(GTK_LABEL(help), 0.0f);
+    gtk_widget_set_margin_start(help, 14);
+    gtk_widget_set_margin_end(help, 14);
+    gtk_widget_set_margin_bottom(help, 10);
+    gtk_box_pack_start(GTK_BOX(column), help, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(frame), column);
     gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog_))), frame, TRUE, TRUE,
                        0);
 

@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "shell/how_to_play.h"
+
 namespace {
 
 constexpr long kMaxFrames = 1000000000;
@@ -99,8 +101,10 @@ void PrintUsage(std::FILE* out)
         "  --record FILE    without a window, record the shown video to FILE (Matroska)\n"
         "  --frames N       stop after N frames\n"
         "  --help           show this text\n"
-        "  --version        show the version\n",
+        "  --version        show the version\n"
+        "\n",
         out);
+    std::fputs(kHowToPlay, out);
 }
 
 void PrintVersion(std::FILE* out)

@@ -1,5 +1,6 @@
 #include "shell/setup_dialog.h"
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -123,7 +124,25 @@ GtkWidget* SetupDialog::AddNumber(int id, const char* label, int labelX, int lab
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 5);
     Place(entry, x, y, 40, 14);
     controls_[id] = entry;
+    labelled_.emplace_back(text, entry);
     return entry;
+}
+
+// A label whose text, in the dialog's font, runs into its field moves left
+// until it ends a few pixels before the field.
+void SetupDialog::FitLabels()
+{
+    constexpr int kGap = 4;
+    // Measured shown (a hidden widget asks for no room) and in the dialog's font.
+    for (const auto& [label, field] : labelled_) {
+        int natural = 0;
+        gtk_widget_get_preferred_width(label, nullptr, &natural);
+        int labelX = 0, labelY = 0, fieldX = 0;
+        gtk_container_child_get(GTK_CONTAINER(fixed_), label, "x", &labelX, "y", &labelY, nullptr);
+        gtk_container_child_get(GTK_CONTAINER(fixed_), field, "x", &fieldX, nullptr);
+        if (labelX + natural + kGap > fieldX)
+            gtk_fixed_move(GTK_FIXED(fixed_), label, std::max(0, fieldX - kGap - natural), labelY);
+    }
 }
 
 GtkWidget* SetupDialog::AddCheck(int id, const char* text, int x, int y, int w, int h)
@@ -184,6 +203,7 @@ void SetupDialog::Build()
     ApplyCompactStyle(dialog_, css);
     g_object_unref(css);
     gtk_widget_show_all(fixed_);
+    FitLabels();
 }
 
 void SetupDialog::Fill()

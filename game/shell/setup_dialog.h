@@ -5,6 +5,8 @@
 #include <gtk/gtk.h>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "common/setup_params.h"
 
@@ -61,6 +63,7 @@ private:
     void Fill();
     void Place(GtkWidget* widget, int x, int y, int w, int h);
     GtkWidget* AddNumber(int id, const char* label, int labelX, int labelY, int x, int y);
+    void FitLabels();
     GtkWidget* AddCheck(int id, const char* text, int x, int y, int w, int h);
     GtkWidget* AddButton(int id, const char* text, int x, int y);
     static void OnClicked(GtkButton* button, gpointer self);
@@ -69,6 +72,7 @@ private:
     GtkWidget* dialog_ = nullptr;
     GtkWidget* fixed_ = nullptr;
     std::map<int, GtkWidget*> controls_;
+    std::vector<std::pair<GtkWidget*, GtkWidget*>> labelled_;  // label, its field
 };
 
 // The text of a number field as the dialog takes it: an unsigned decimal

@@ -29,6 +29,7 @@ struct GameSound {
     // For each clip, the reasons of refusal already told on standard error:
     // a later start that is refused for the same reason says nothing.
     std::vector<std::string> reported[kClipCount];
+    bool toldNoDevice = false;  // that the game plays silent, once
 
     ~GameSound() { Release(); }
     // Clips first, then the device they were made on; what was reported is

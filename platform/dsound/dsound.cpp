@@ -14,8 +14,11 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -562,6 +565,29 @@ HRESULT MakeDevice(ALCdevice* alDevice, const ALCint* attributes, IDirectSound8*
     return DS_OK;
 }
 
+// On a machine without an output device, opening the default one fills
+// standard error with the sound libraries' own complaints (the ALSA library
+// and OpenAL each print theirs). The caller says it in one line instead: the
+// ALSA library, which OpenAL loads by this name, gets a silent error handler,
+// and OpenAL's log is off unless the user asked for it.
+void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietSoundLibraries()
+{
+    static const bool done = [] {
+        setenv("ALSOFT_LOGLEVEL", "0", 0);
+        if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+            using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+            using SetHandler = int (*)(Handler);
+            if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler")))
+                set(IgnoreAlsaError);
+            // Kept loaded: the handler lives in it.
+        }
+        return true;
+    }();
+    (void)done;
+}
+
 }  // namespace
 
 HRESULT DirectSoundCreate8(const GUID* deviceId, IDirectSound8** ds, void* outer)
@@ -573,6 +599,7 @@ HRESULT DirectSoundCreate8(const GUID* deviceId, IDirectSound8** ds, void* outer
         return DSERR_NOAGGREGATION;
     if (deviceId != nullptr && !(*deviceId == GUID_NULL))
         return DSERR_NODRIVER;
+    QuietSoundLibraries();
     ALCdevice* alDevice = alcOpenDevice(nullptr);
     if (alDevice == nullptr)
         return DSERR_NODRIVER;

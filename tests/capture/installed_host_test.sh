@@ -3,6 +3,7 @@
 # scratch prefix, a tiny host is compiled with what pkg-config says of orvex,
 # the installed frame-tap module is registered in a registry of the test's
 # own, and the host captures from a virtual device and takes a snapshot.
+# The viewer's launcher, beside the game's, starts the installed viewer.
 # Usage: installed_host_test.sh CMAKE BUILD_DIR CXX "EXTRA FLAGS"
 set -eu
 cmake=$1 build=$2 cxx=$3 flags=$4
@@ -40,3 +41,7 @@ grep -qx 'frames: flowing, width 352' "$dir/out" || { echo "no frames"; exit 1; 
 size=$(stat -c %s "$dir/run/capture.bmp" 2>/dev/null || echo none)
 [ "$size" = 304182 ] || { echo "capture.bmp: $size bytes, not 304182"; exit 1; }
 echo "capture.bmp: $size bytes"
+
+version=$(HOME=$dir/home XDG_CONFIG_HOME=$dir/config timeout 60 "$dir/prefix/bin/orvex-view" --version)
+[ "$version" = "orvex-view 1.0" ] || { echo "the viewer's launcher said: $version"; exit 1; }
+echo "$version"

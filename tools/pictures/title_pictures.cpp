@@ -392,7 +392,7 @@ Mat DrawGameOver()
         return 1.0 - SmoothStep(kTallyTop - 16, kTallyTop + 4, r) *
                          (1.0 - SmoothStep(kTallyBottom, kTallyBottom + 60, r));
     };
-    const Mat smoke = FractalNoise(size, 150, 5, 201);
+    const Mat smoke = FractalNoise(size, 112, 5, 201);
     Mat heavy(size, CV_32F), faint(size, CV_32F);
     for (int r = 0; r < size.height; ++r)
         for (int c = 0; c < size.width; ++c) {
@@ -403,21 +403,21 @@ Mat DrawGameOver()
     Paint(img, heavy, Rgb(58, 50, 48), 0.55);
     Paint(img, faint, Rgb(30, 26, 25), 0.5);  // a whisper of smoke, so the band is not flat
 
-    // A burnt town under a dull red sky, ash heaped in front.
-    const int horizon = 600;
-    AddLight(img, Glow(size, {300, float(horizon)}, {420, 90}), Rgb(200, 70, 20), 0.35);
-    AddLight(img, Glow(size, {820, float(horizon)}, {300, 70}), Rgb(200, 60, 20), 0.3);
-    DrawSkyline(img, horizon + 6, 20, 110, Rgb(30, 20, 18), 202);
+    // A burnt town under a dull red sky, ash heaped in front, below the band.
+    const int horizon = kTallyBottom + 70;
+    AddLight(img, Glow(size, {225, float(horizon)}, {315, 68}), Rgb(200, 70, 20), 0.35);
+    AddLight(img, Glow(size, {615, float(horizon)}, {225, 52}), Rgb(200, 60, 20), 0.3);
+    DrawSkyline(img, horizon + 5, 15, 60, Rgb(30, 20, 18), 202);
     Mat ground = MaskOf(size, [&](Mat& m) {
         std::vector<Point2f> pts{{0, float(size.height)}};
         for (int x = 0; x <= size.width; x += 16)
             pts.emplace_back(float(x),
-                             horizon + 20 + 10 * std::sin(x * 0.013) + 5 * std::sin(x * 0.05));
+                             horizon + 16 + 7 * std::sin(x * 0.017) + 4 * std::sin(x * 0.067));
         pts.emplace_back(float(size.width), float(size.height));
         FillPoly(m, pts, Scalar(255));
     });
     Paint(img, ground, Rgb(34, 30, 29));
-    Mat ash = FractalNoise(size, 30, 4, 203);
+    Mat ash = FractalNoise(size, 22, 4, 203);
     ash = ash.mul(Weights(ground));
     Paint(img, ash, Rgb(92, 86, 82), 0.45);
 
@@ -434,18 +434,18 @@ Mat DrawGameOver()
             branch(m, to, angle - rng.uniform(0.25, 0.6), len * 0.62f, depth - 1);
         };
     Mat trees = MaskOf(size, [&](Mat& m) {
-        branch(m, {120, 650}, kPi / 2, 70, 4);
-        branch(m, {905, 640}, kPi / 2 + 0.1, 60, 4);
-        branch(m, {640, 628}, kPi / 2 - 0.05, 34, 3);
+        branch(m, {90, float(horizon + 50)}, kPi / 2, 42, 4);
+        branch(m, {680, float(horizon + 42)}, kPi / 2 + 0.1, 36, 4);
+        branch(m, {480, float(horizon + 30)}, kPi / 2 - 0.05, 22, 3);
     });
     Paint(img, trees, Rgb(14, 11, 11));
 
     // Smouldering embers in the ash and ash flakes falling outside the band.
     Mat quiet(size, CV_8U, Scalar(0));
     quiet.rowRange(kTallyTop - 20, kTallyBottom + 40).setTo(255);
-    DrawEmbers(img, Rect(0, horizon + 20, size.width, size.height - horizon - 20), 90, Mat(), 205);
+    DrawEmbers(img, Rect(0, horizon + 16, size.width, size.height - horizon - 16), 60, Mat(), 205);
     Mat flakes(size, CV_8U, Scalar(0));
-    for (int i = 0; i < 420; ++i) {
+    for (int i = 0; i < 240; ++i) {
         const Point2f p(rng.uniform(0.f, float(size.width)), rng.uniform(0.f, float(size.height)));
         if (quiet.at<uchar>(int(p.y), int(p.x)))
             continue;
@@ -456,7 +456,7 @@ Mat DrawGameOver()
 
     // The heading, in charred letters still glowing at their feet.
     const std::string title = "GAME OVER";
-    const TextStyle style{cv::FONT_HERSHEY_TRIPLEX, 2.3, 6};
+    const TextStyle style{cv::FONT_HERSHEY_TRIPLEX, 1.8, 5};
     Mat titleMask = TextMask(size, title, style, size.width / 2, 64);
     Lettering charred;
     charred.fill = {{0.0, Rgb(235, 205, 180)}, {0.45, Rgb(215, 80, 35)}, {1.0, Rgb(255, 160, 40)}};
@@ -470,10 +470,10 @@ Mat DrawGameOver()
     DrawLettering(img, titleMask, charred, 206);
 
     // A thin smouldering rule between the heading and the tally.
-    Mat rule = MaskOf(size, [&](Mat& m) { Line(m, {190, 78}, {834, 78}, Scalar(255), 1); });
+    Mat rule = MaskOf(size, [&](Mat& m) { Line(m, {142, 78}, {626, 78}, Scalar(255), 1); });
     Mat fade(size, CV_32F);
     for (int c = 0; c < size.width; ++c)
-        fade.col(c).setTo(float(std::sin(kPi * Clamp01((c - 190) / 644.0))));
+        fade.col(c).setTo(float(std::sin(kPi * Clamp01((c - 142) / 484.0))));
     AddLight(img, Weights(rule).mul(fade), Rgb(200, 80, 30), 0.8);
 
     Vignette(img, 0.5);

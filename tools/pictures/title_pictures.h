@@ -15,7 +15,10 @@ cv::Mat DrawTitle();
 // the white text reads.
 inline constexpr int kTallyTop = 84;
 inline constexpr int kTallyBottom = 420;
-inline const cv::Size kGameOverSize(1024, 768);
+// Wide enough for the widest line (the score line, 718 pixels at the game's
+// scale 1.0) with a margin, and 4:3 like the frames it is stretched to: at
+// 640 x 480 the tally is drawn at 5/6 of its size, at 352 x 288 at 0.46.
+inline const cv::Size kGameOverSize(768, 576);
 
 cv::Mat DrawGameOver();
 

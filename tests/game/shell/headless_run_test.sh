@@ -27,3 +27,14 @@ echo "decoded $frames frames, reported $reported"
 [ "$frames" -eq "$reported" ] || { echo "the report is not the file's count"; exit 1; }
 # The last frames may still be on their way to the renderer when the run stops.
 [ "$frames" -ge 250 ] || { echo "too few frames decoded"; exit 1; }
+
+# No sound device (ALSA's only, and no such card): one line says the game
+# plays silent, and none of the sound libraries' own complaints follow it.
+status=0
+env -u DISPLAY -u WAYLAND_DISPLAY -u ALSOFT_LOGLEVEL ALSOFT_DRIVERS=alsa ALSA_CARD=no-such-card \
+  timeout 120 "$orvex" --headless --demo --frames 30 >/dev/null 2>err.txt || status=$?
+echo "without a sound device: status $status, standard error:"
+cat err.txt
+[ "$status" -eq 0 ] || { echo "status $status without a sound device"; exit 1; }
+[ "$(cat err.txt)" = "orvex: no sound device: playing silent" ] ||
+  { echo "not one line about the sound device"; exit 1; }

@@ -10,6 +10,7 @@
 #include "capture_internal.h"
 #include "screenshot.h"
 #include "shell/commands.h"
+#include "shell/how_to_play.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -238,9 +239,9 @@ TEST_F(ShellTest, TOpensThePerformanceDialogAndShiftTDoesNot)
     EXPECT_EQ(orvexPerformanceDialogWindow(), nullptr);
 }
 
-TEST_F(ShellTest, AboutBoxShowsIconTitleAndOk)
+TEST_F(ShellTest, AboutBoxShowsIconTitleHowToPlayAndOk)
 {
-    std::string caption, title;
+    std::string caption, title, howTo;
     bool icon = false, transient = false;
     Soon([&] {
         GtkWidget* box = window->About().Window();
@@ -252,6 +253,8 @@ TEST_F(ShellTest, AboutBoxShowsIconTitleAndOk)
                 icon = gtk_image_get_pixbuf(GTK_IMAGE(w)) != nullptr;
             if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Kragmoor")
                 title = "Kragmoor";
+            if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == kHowToPlay)
+                howTo = kHowToPlay;
             if (GTK_IS_CONTAINER(w)) {
                 GList* children = gtk_container_get_children(GTK_CONTAINER(w));
                 for (GList* l = children; l; l = l->next) walk(GTK_WIDGET(l->data));
@@ -266,6 +269,7 @@ TEST_F(ShellTest, AboutBoxShowsIconTitleAndOk)
     window->Command(kCmdAbout);
     EXPECT_EQ(caption, "About");
     EXPECT_EQ(title, "Kragmoor");
+    EXPECT_EQ(howTo, kHowToPlay);
     EXPECT_TRUE(icon);
     EXPECT_TRUE(transient);
     EXPECT_FALSE(gtk_widget_get_visible(window->About().Window()));

@@ -7,6 +7,8 @@ fail() { echo "$*"; exit 1; }
 
 out=$("$orvex" --help) || fail "--help failed"
 echo "$out" | grep -q '^usage: orvex' || fail "--help shows no usage"
+echo "$out" | grep -q '^How to play:' || fail "--help does not say how to play"
+echo "$out" | grep -qi 'wave a hand' || fail "--help does not say how to press a box"
 out=$("$orvex" --version) || fail "--version failed"
 echo "$out" | grep -q '^Kragmoor' || fail "--version shows no version"
 err=$("$orvex" --bogus 2>&1 >/dev/null)

@@ -228,3 +228,36 @@ TEST_F(SetupDialogTest, DamagedFileOpensAsDefaultsNotZeros)
     EXPECT_EQ(y, "50");
     EXPECT_EQ(ReadAll("SetupParams.txt"), "20 10 50 10 10 0 0 0 0 0 60 0 0");
 }
+
+// In the dialog's own font no label runs into its field or any other control.
+TEST_F(SetupDialogTest, LabelsFitBesideTheirFields)
+{
+    std::vector<std::string> overlaps;
+    Open([&] {
+        while (gtk_events_pending()) gtk_main_iteration();
+        GtkWidget* fixed = gtk_widget_get_parent(dialog->Control(kSetupOk));
+        GList* children = gtk_container_get_children(GTK_CONTAINER(fixed));
+        for (GList* a = children; a != nullptr; a = a->next) {
+            if (!GTK_IS_LABEL(a->data))
+                continue;
+            GtkAllocation label;
+            gtk_widget_get_allocation(GTK_WIDGET(a->data), &label);
+            int natural = 0;
+            gtk_widget_get_preferred_width(GTK_WIDGET(a->data), nullptr, &natural);
+            EXPECT_GE(label.width, natural) << gtk_label_get_text(GTK_LABEL(a->data));
+            for (GList* b = children; b != nullptr; b = b->next) {
+                GtkAllocation other;
+                gtk_widget_get_allocation(GTK_WIDGET(b->data), &other);
+                if (b != a && gdk_rectangle_intersect(&label, &other, nullptr))
+                    overlaps.push_back(std::string(gtk_label_get_text(GTK_LABEL(a->data))) +
+                                       " at " + std::to_string(label.x) + ".." +
+                                       std::to_string(label.x + label.width) + " meets " +
+                                       std::to_string(other.x) + ".." +
+                                       std::to_string(other.x + other.width));
+            }
+        }
+        g_list_free(children);
+        Click(kSetupCancel);
+    });
+    EXPECT_TRUE(overlaps.empty()) << overlaps.front();
+}
