@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 #include "orvex.h"
@@ -46,6 +47,16 @@ void orvexStopFilters();
 // the stack again, unless a frame is still inside (false).
 bool orvexCloseFilterStack(int milliseconds);
 bool orvexOpenFilterStack();
+
+// Copies the NUL-terminated name `from` into an array of `size` bytes, up to
+// its terminator and cut to fit. A plain loop rather than a block copy, so
+// that ThreadSanitizer checks every byte of a name shared between threads.
+inline void orvexCopyName(char* to, const char* from, std::size_t size)
+{
+    std::size_t n = 0;
+    while (n + 1 < size && (to[n] = from[n]) != '\0') ++n;
+    to[n] = '\0';
+}
 
 // Publishes the geometry of BGR24 frames of width x height to every filter.
 void orvexSetImageGeometry(int width, int height);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 #include "com/hresult.h"
 #include "win/win.h"
@@ -50,6 +51,49 @@ protected:
     static int imageSize;       // 3 * width * height, not imageWidthStep * height
 
     friend struct OrvexFilterAccess;
+};
+
+// A ready-made filter that writes the next frame reaching it to a 24-bit
+// uncompressed BMP file when asked to, and otherwise leaves every frame as it
+// is. Pushed on the stack, it saves the frame as the filters below it left it.
+// The file is created, or replaced, when the frame arrives; a file that cannot
+// be written is given up without a message.
+class ORVEX_API CSaveBitmapFilter : public COrvexFilter {
+public:
+    // Longest file name, in bytes of UTF-8.
+    static constexpr int kMaxFileName = 254;
+
+    // Enabled, nothing requested, the name "capture.bmp" (relative names are
+    // taken from the working folder when the frame is written).
+    CSaveBitmapFilter();
+    // Copy the enabled flag, the request and the name.
+    CSaveBitmapFilter(const CSaveBitmapFilter& other);
+    CSaveBitmapFilter& operator=(const CSaveBitmapFilter& other);
+    ~CSaveBitmapFilter() override;
+
+    // Asks for the next frame, written to the current name. Several requests
+    // before that frame give one file.
+    void SaveBitmap();
+    // Lets the user choose the file in a modal save dialog, then asks for the
+    // next frame. A name without the extension .bmp gets it appended;
+    // cancelling changes nothing. Frames go on flowing meanwhile. UI thread.
+    void ShowSaveFileDlg();
+
+protected:
+    void Transform(unsigned char* frame) override;
+    void FilterStart() override;
+    void FilterStop() override;
+
+    // Non-zero: the next frame that reaches Transform is written.
+    std::atomic<int> m_bSaveRequested{0};
+
+private:
+    // NUL-terminated UTF-8. The UI thread changes it only while holding
+    // m_nameLock and raises the request after; the streaming thread only
+    // tries the lock, so a frame never waits for the dialog, and a name it
+    // reads is always whole.
+    char m_szFileName[kMaxFileName + 1];
+    mutable std::mutex m_nameLock;
 };
 
 extern "C" {

@@ -2,6 +2,7 @@
 // window (or, without a display, with none) until the user quits.
 #include <cstdio>
 
+#include "deinterlace_filter.h"
 #include "play/game_filter.h"
 #include "shell/command_line.h"
 #include "shell/library_calls.h"
@@ -12,6 +13,12 @@ namespace {
 // The game filter lives as long as the program; it is the filter the
 // program pushes on the capture library's stack.
 CGameFilter g_game;
+
+// The program also keeps a deinterlace filter (line copy) and a snapshot
+// filter (to "capture.bmp") from start to exit. Neither is pushed, so neither
+// sees a frame.
+CDeinterlaceFilter g_deinterlace;
+CSaveBitmapFilter g_snapshot;
 
 // The capture library reads its device list when it is loaded, before main
 // and before any constructor of ours runs. For --demo to change that list the

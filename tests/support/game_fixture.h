@@ -4,7 +4,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,6 +15,7 @@
 #include "capture_internal.h"
 #include "common/background_saver.h"
 #include "demo/synthetic_scene.h"
+#include "file_rights.h"
 #include "play/game_filter.h"
 
 // Runs a test in a fresh, empty working directory and returns afterwards.
@@ -45,24 +45,6 @@ public:
 
 private:
     std::filesystem::path path_, previous_;
-};
-
-// Run as root, this thread's file accesses are checked as an ordinary user's
-// for the object's lifetime, so that a file of mode 000 cannot be read (root
-// reads everything otherwise). Other threads keep their rights.
-class WithoutFileOverride {
-public:
-    WithoutFileOverride() : previous_(geteuid() == 0 ? setfsuid(65534) : -1) {}
-    ~WithoutFileOverride()
-    {
-        if (previous_ >= 0)
-            setfsuid(previous_);
-    }
-    WithoutFileOverride(const WithoutFileOverride&) = delete;
-    WithoutFileOverride& operator=(const WithoutFileOverride&) = delete;
-
-private:
-    int previous_;
 };
 
 // A frame buffer as the capture library hands it over: bottom-up BGR24, rows

@@ -1,0 +1,260 @@
+// orvex-view's window over the real capture library on a virtual display,
+// with two virtual devices: the SMPTE test picture and a one-pixel
+// checkerboard. Keys and menu items are given to it as a user gives them.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
+#include <thread>
+
+#include "capture_graph.h"
+#include "capture_internal.h"
+#include "sources.h"
+#include "temp_registry.h"
+#include "viewer_window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ViewerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+        ASSERT_EQ(CallRegistration(registry_.CopyModule(PROXY_MODULE, "OrvexProxy.ax"), true),
+                  S_OK);
+        previous_ = fs::current_path();
+        fs::current_path(registry_.Folder());
+        std::ofstream("devices") << "name=Bars; kind=pattern; pattern=smpte\n"
+                                    "name=Lines; kind=pattern; pattern=checkers-1\n";
+        setenv("ORVEX_VIRTUAL_DEVICES", (registry_.Folder() / "devices").c_str(), 1);
+        setenv("ORVEX_REAL_DEVICES", "0", 1);
+        orvexEnumerateSources();
+        SetErrorBoxHook([](const char* caption, const char* text) {
+            ADD_FAILURE() << caption << ": " << text;
+            return IDOK;
+        });
+    }
+    void TearDown() override
+    {
+        viewer.reset();
+        g_hWnd = nullptr;  // a new load of the library, as far as the tests go
+        SetErrorBoxHook({});
+        unsetenv("ORVEX_VIRTUAL_DEVICES");
+        if (!previous_.empty())
+            fs::current_path(previous_);
+    }
+
+    void Open(int device)
+    {
+        viewer = std::make_unique<ViewerWindow>(device, 352, 288);
+        ASSERT_TRUE(WaitFor([] { return orvexIsRunning() == 1; }));
+    }
+
+    static bool WaitFor(const std::function<bool()>& done, int seconds = 10)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    void Key(guint keyval, GdkModifierType state = GdkModifierType(0))
+    {
+        GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+        e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(viewer->Widget())));
+        e->key.send_event = TRUE;
+        e->key.time = GDK_CURRENT_TIME;
+        e->key.keyval = keyval;
+        e->key.state = state;
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+        gdk_event_set_device(e, gdk_seat_get_keyboard(seat));
+        gtk_main_do_event(e);
+        gdk_event_free(e);
+    }
+
+    // The item of the context menu (or of one of its submenus) with this
+    // label, mnemonic included.
+    static GtkWidget* Item(GtkWidget* menu, const std::string& label)
+    {
+        GtkWidget* found = nullptr;
+        GList* children = gtk_container_get_children(GTK_CONTAINER(menu));
+        for (GList* l = children; l != nullptr && found == nullptr; l = l->next) {
+            if (!GTK_IS_MENU_ITEM(l->data))
+                continue;
+            GtkMenuItem* item = GTK_MENU_ITEM(l->data);
+            const char* text = gtk_menu_item_get_label(item);
+            if (text != nullptr && label == text)
+                found = GTK_WIDGET(item);
+            else if (GtkWidget* sub = gtk_menu_item_get_submenu(item))
+                found = Item(sub, label);
+        }
+        g_list_free(children);
+        return found;
+    }
+
+    void Choose(const std::string& label)
+    {
+        GtkWidget* item = Item(viewer->Menu(), label);
+        ASSERT_NE(item, nullptr) << label;
+        ASSERT_TRUE(gtk_widget_is_sensitive(item)) << label;
+        gtk_menu_item_activate(GTK_MENU_ITEM(item));
+    }
+
+    // Presses S and waits for the snapshot that the next frame writes.
+    cv::Mat Snapshot()
+    {
+        fs::remove("capture.bmp");
+        Key(GDK_KEY_s);
+        const std::uintmax_t size = 54 + 352 * 3 * 288;
+        EXPECT_TRUE(WaitFor([&] {
+            std::error_code ignored;
+            return fs::file_size("capture.bmp", ignored) == size;
+        }));
+        return cv::imread("capture.bmp", cv::IMREAD_COLOR);
+    }
+
+    TempRegistry registry_;
+    fs::path previous_;
+    std::unique_ptr<ViewerWindow> viewer;
+};
+
+}  // namespace
+
+TEST_F(ViewerTest, ASnapshotThroughSIsThePictureShown)
+{
+    Open(0);
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(viewer->Widget())), "Orvex View - Bars");
+    // The device dialogs are not offered yet.
+    for (const char* label :
+         {"Camera _Properties...", "Camera _Resolution...", "Video _Crossbar..."})
+        EXPECT_FALSE(gtk_widget_is_sensitive(Item(viewer->Menu(), label))) << label;
+
+    cv::Mat picture = Snapshot();
+    ASSERT_EQ(picture.cols, 352);
+    ASSERT_EQ(picture.rows, 288);
+    // The screen shows the same picture in the window: its bars, above the
+    // test picture's bottom part (whose noise block changes from frame to
+    // frame).
+    GdkWindow* surface = gtk_widget_get_window(viewer->Widget());
+    ASSERT_EQ(gdk_window_get_width(surface), 352);
+    ASSERT_GE(gdk_window_get_height(surface), 288);
+    WaitFor([] { return false; }, 1);  // the window draws the frames meanwhile
+    int left = 0, top = 0;
+    gdk_window_get_origin(surface, &left, &top);
+
+    GdkPixbuf* shown =
+        gdk_pixbuf_get_from_window(gdk_get_default_root_window(), left, top, 352, 192);
+    ASSERT_NE(shown, nullptr);
+    cv::Mat rgb(192, 352, CV_8UC3, gdk_pixbuf_get_pixels(shown), gdk_pixbuf_get_rowstride(shown));
+    cv::Mat bgr;
+    cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+    const cv::Scalar difference = cv::mean(cv::abs(bgr - picture(cv::Rect(0, 0, 352, 192))));
+    EXPECT_LT(difference[0] + difference[1] + difference[2], 6.0);
+    if (const char* folder = std::getenv("ORVEX_SCREENSHOTS")) {
+        cv::imwrite(std::string(folder) + "/viewer-snapshot.png", picture);
+        gdk_pixbuf_save(shown, (std::string(folder) + "/viewer-shown.png").c_str(), "png", nullptr,
+                        nullptr);
+    }
+    g_object_unref(shown);
+    const cv::Vec3b topLeft = picture.at<cv::Vec3b>(0, 0);
+    const cv::Vec3b bottomLeft = picture.at<cv::Vec3b>(287, 0);
+    EXPECT_GT(topLeft[0] + topLeft[1] + topLeft[2], 3 * 150);
+    EXPECT_LT(bottomLeft[0] + bottomLeft[1] + bottomLeft[2], 3 * 100);
+
+    // Ctrl+S asks for the file first.
+    bool asked = false;
+    g_timeout_add(
+        50,
+        [](gpointer data) -> gboolean {
+            GList* toplevels = gtk_window_list_toplevels();
+            for (GList* l = toplevels; l != nullptr; l = l->next)
+                if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) &&
+                    gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+                    *static_cast<bool*>(data) = true;
+                    gtk_dialog_response(GTK_DIALOG(l->data), GTK_RESPONSE_CANCEL);
+                }
+            g_list_free(toplevels);
+            return *static_cast<bool*>(data) ? G_SOURCE_REMOVE : G_SOURCE_CONTINUE;
+        },
+        &asked);
+    Key(GDK_KEY_s, GDK_CONTROL_MASK);
+    EXPECT_TRUE(asked);
+}
+
+// On the checkerboard every row differs from the next; line copy, line
+// averaging and the four taps rebuild each odd row from the even rows around
+// it, which are all alike; the blur mixes every pixel with the rows below it
+// into one grey.
+TEST_F(ViewerTest, TheDeinterlaceSubmenuChangesTheFrames)
+{
+    Open(0);
+    Choose("Lines");
+    ASSERT_TRUE(WaitFor([] { return orvexIsRunning() == 1 && orvexGetCurrentSource() == 1; }));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(viewer->Widget())), "Orvex View - Lines");
+
+    // Rows of the frame are counted from its bottom: decoded row 287 - r.
+    auto row = [](const cv::Mat& picture, int r) { return picture.row(287 - r); };
+    auto same = [](const cv::Mat& a, const cv::Mat& b) {
+        return cv::norm(a, b, cv::NORM_INF) == 0;
+    };
+
+    cv::Mat off = Snapshot();
+    ASSERT_FALSE(off.empty());
+    EXPECT_FALSE(same(row(off, 3), row(off, 2)));
+    EXPECT_TRUE(same(row(off, 4), row(off, 2)));
+
+    for (const char* label : {"Line _copy", "Line _averaging", "_Four-tap"}) {
+        SCOPED_TRACE(label);
+        Choose(label);
+        cv::Mat picture = Snapshot();
+        ASSERT_FALSE(picture.empty());
+        EXPECT_TRUE(same(row(picture, 3), row(picture, 2)));
+        EXPECT_TRUE(same(row(picture, 5), row(picture, 4)));
+    }
+
+    Choose("_Blur");
+    cv::Mat blurred = Snapshot();
+    ASSERT_FALSE(blurred.empty());
+    if (const char* folder = std::getenv("ORVEX_SCREENSHOTS")) {
+        cv::imwrite(std::string(folder) + "/viewer-lines-off.png", off);
+        cv::imwrite(std::string(folder) + "/viewer-lines-blur.png", blurred);
+    }
+    const cv::Mat grey = row(blurred, 5);
+    EXPECT_LE(cv::norm(grey, cv::repeat(grey.col(0), 1, grey.cols), cv::NORM_INF), 1)
+        << "the checkerboard is still there";
+    EXPECT_TRUE(same(row(blurred, 6), grey));
+    EXPECT_TRUE(same(row(blurred, 0), row(off, 0))) << "row 0 is never blurred";
+
+    Choose("_Off");
+    cv::Mat again = Snapshot();
+    EXPECT_FALSE(same(row(again, 3), row(again, 2)));
+}
+
+TEST_F(ViewerTest, FullScreenOnAndOff)
+{
+    Open(0);
+    Choose("_Full Screen\tF");
+    EXPECT_EQ(orvexIsFullScreen(), 1);
+    Key(GDK_KEY_Escape);
+    EXPECT_EQ(orvexIsFullScreen(), 0);
+    Key(GDK_KEY_f);
+    EXPECT_EQ(orvexIsFullScreen(), 1);
+    Key(GDK_KEY_F, GDK_SHIFT_MASK);
+    EXPECT_EQ(orvexIsFullScreen(), 0);
+    EXPECT_EQ(orvexIsRunning(), 1);
+}

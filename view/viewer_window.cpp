@@ -1,0 +1,190 @@
+#include "viewer_window.h"
+
+#include <functional>
+#include <string>
+
+namespace {
+
+// A menu item that runs `act` when chosen; the item owns it.
+GtkWidget* Add(GtkWidget* menu, GtkWidget* item, std::function<void()> act)
+{
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+    if (act) {
+        auto* held = new std::function<void()>(std::move(act));
+        g_signal_connect_data(
+            item, GTK_IS_RADIO_MENU_ITEM(item) ? "toggled" : "activate",
+            G_CALLBACK(+[](GtkMenuItem* self, gpointer data) {
+                if (!GTK_IS_CHECK_MENU_ITEM(self) ||
+                    gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(self)))
+                    (*static_cast<std::function<void()>*>(data))();
+            }),
+            held,
+            [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); },
+            GConnectFlags(0));
+    }
+    return item;
+}
+
+GtkWidget* Add(GtkWidget* menu, const char* label, std::function<void()> act)
+{
+    return Add(menu, gtk_menu_item_new_with_mnemonic(label), std::move(act));
+}
+
+GtkWidget* Submenu(GtkWidget* menu, const char* label)
+{
+    GtkWidget* sub = gtk_menu_new();
+    gtk_menu_item_set_submenu(GTK_MENU_ITEM(Add(menu, label, nullptr)), sub);
+    return sub;
+}
+
+void Separator(GtkWidget* menu)
+{
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+}
+
+}  // namespace
+
+ViewerWindow::ViewerWindow(int device, int width, int height)
+{
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    // The library's video view goes into the window; the events it does not
+    // take (keys, clicks) come up to the window.
+    gtk_widget_add_events(window_, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+    g_signal_connect(window_, "configure-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean {
+                         orvexResizeVideoWindow();
+                         return FALSE;
+                     }),
+                     nullptr);
+    g_signal_connect(window_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventKey* e, gpointer self) -> gboolean {
+                         return static_cast<ViewerWindow*>(self)->OnKey(e);
+                     }),
+                     this);
+    g_signal_connect(window_, "button-press-event",
+                     G_CALLBACK(+[](GtkWidget*, GdkEventButton* e, gpointer self) -> gboolean {
+                         if (e->button != GDK_BUTTON_SECONDARY)
+                             return FALSE;
+                         gtk_menu_popup_at_pointer(
+                             GTK_MENU(static_cast<ViewerWindow*>(self)->menu_),
+                             reinterpret_cast<GdkEvent*>(e));
+                         return TRUE;
+                     }),
+                     this);
+    // Closing ends the main loop; the window goes only once capture has
+    // stopped (in the destructor), since the video is drawn into it.
+    g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
+                         gtk_main_quit();
+                         return TRUE;
+                     }),
+                     nullptr);
+    gtk_widget_show(window_);
+
+    // The frame size before the device: the library fits the one to the
+    // other when it builds the graph.
+    orvexSetResolution(width, height);
+    orvexSetSource(device);
+    orvexInitialize(reinterpret_cast<HWND>(window_));
+    deinterlace_.SetEnable(0);
+    orvexPushFilter(&deinterlace_);
+    orvexPushFilter(&snapshot_);
+    orvexStartCapture();
+    BuildMenu();
+    ShowTitle();
+}
+
+ViewerWindow::~ViewerWindow()
+{
+    orvexFinalize();
+    orvexPopFilter();
+    orvexPopFilter();
+    gtk_widget_destroy(menu_);
+    gtk_widget_destroy(window_);
+}
+
+void ViewerWindow::SetDeinterlace(int mode)
+{
+    // The stack cannot change while capture runs; the filter stays on it and
+    // is switched instead.
+    if (mode != kDeinterlaceOff)
+        deinterlace_.SetMode(mode);
+    deinterlace_.SetEnable(mode != kDeinterlaceOff);
+}
+
+void ViewerWindow::ChooseDevice(int index)
+{
+    if (index != orvexGetCurrentSource()) {
+        orvexSetSource(index);
+        ShowTitle();
+    }
+}
+
+void ViewerWindow::ShowTitle()
+{
+    const char* name = orvexGetSourceName(orvexGetCurrentSource());
+    gtk_window_set_title(GTK_WINDOW(window_),
+                         name ? (std::string("Orvex View - ") + name).c_str() : "Orvex View");
+}
+
+void ViewerWindow::BuildMenu()
+{
+    menu_ = gtk_menu_new();
+    gtk_menu_attach_to_widget(GTK_MENU(menu_), window_, nullptr);
+
+    GtkWidget* devices = Submenu(menu_, "_Devices");
+    GSList* group = nullptr;
+    for (int i = 0; i < orvexGetSourceCount(); ++i) {
+        const char* name = orvexGetSourceName(i);
+        GtkWidget* item = gtk_radio_menu_item_new_with_label(group, name ? name : "(no name)");
+        group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));
+        gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), i == orvexGetCurrentSource());
+        Add(devices, item, [this, i] { ChooseDevice(i); });
+    }
+    // The device dialogs are not part of the library's interface yet.
+    for (const char* label :
+         {"Camera _Properties...", "Camera _Resolution...", "Video _Crossbar..."})
+        gtk_widget_set_sensitive(Add(menu_, label, nullptr), FALSE);
+    Add(menu_, "P_erformance...", [] { orvexShowPerformanceDlg(); });
+    Separator(menu_);
+
+    GtkWidget* modes = Submenu(menu_, "De_interlace");
+    struct Mode {
+        const char* label;
+        int mode;
+    };
+    group = nullptr;
+    for (Mode m : {Mode{"_Off", kDeinterlaceOff}, Mode{"Line _copy", CDeinterlaceFilter::kLineCopy},
+                   Mode{"Line _averaging", CDeinterlaceFilter::kLineAverage},
+                   Mode{"_Four-tap", CDeinterlaceFilter::kFourTap},
+                   Mode{"_Blur", CDeinterlaceFilter::kBlur}}) {
+        GtkWidget* item = gtk_radio_menu_item_new_with_mnemonic(group, m.label);
+        group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));
+        Add(modes, item, [this, mode = m.mode] { SetDeinterlace(mode); });
+    }
+    Add(menu_, "_Full Screen\tF", [] { orvexToggleFullScreen(); });
+    Add(menu_, "_Snapshot\tS", [this] { Snapshot(); });
+    Add(menu_, "Snapshot _As...\tCtrl+S", [this] { ChooseSnapshotFile(); });
+    Separator(menu_);
+    Add(menu_, "_Quit", [] { gtk_main_quit(); });
+    gtk_widget_show_all(menu_);
+}
+
+bool ViewerWindow::OnKey(const GdkEventKey* event)
+{
+    const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    switch (gdk_keyval_to_lower(event->keyval)) {
+        case GDK_KEY_s:
+            ctrl ? ChooseSnapshotFile() : Snapshot();
+            return true;
+        case GDK_KEY_f:
+            orvexToggleFullScreen();
+            return true;
+        case GDK_KEY_Escape:
+            if (orvexIsFullScreen() == 1)
+                orvexToggleFullScreen();
+            return true;
+        default:
+            return false;
+    }
+}
