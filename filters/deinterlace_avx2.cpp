@@ -66,16 +66,56 @@ __m256i FourTaps(__m256i up3, __m256i up1, __m256i down1, __m256i down3)
 
 }  // namespace
 
-int AverageColumnsAvx2(unsigned char* frame, std::size_t step, int columns, int rows)
+// Each kernel walks strips of kLanes vectors: 64 bytes, so that a strip's
+// walk down the frame reads each cache line of it once, then one of 32 bytes.
+template <int kLanes>
+int FourTapStrips(unsigned char* frame, std::size_t step, int columns, int rows, int x)
 {
-    int x = 0;
-    for (; x + 32 <= columns; x += 32) {
+    for (; x + 32 * kLanes <= columns; x += 32 * kLanes) {
         unsigned char* column = frame + x;
-        __m256i above = Not(Load(column));
-        for (int j = 1; j < rows - 1; j += 2) {
-            const __m256i below = Not(Load(column + (j + 1) * step));
-            Store(column + j * step, Not(_mm256_avg_epu8(above, below)));
-            above = below;
+        __m256i up3[kLanes], up1[kLanes], down1[kLanes];
+        for (int v = 0; v < kLanes; ++v) {
+            up3[v] = Load(column + 32 * v);
+            up1[v] = Load(column + 2 * step + 32 * v);
+            down1[v] = Load(column + 4 * step + 32 * v);
+        }
+        for (int i = 3; i < rows - 3; i += 2)
+            for (int v = 0; v < kLanes; ++v) {
+                const __m256i down3 = Load(column + (i + 3) * step + 32 * v);
+                // Unpacking and packing both work within 128-bit halves, so
+                // the bytes come back in their order.
+                Store(column + i * step + 32 * v,
+                      _mm256_packus_epi16(FourTaps<false>(up3[v], up1[v], down1[v], down3),
+                                          FourTaps<true>(up3[v], up1[v], down1[v], down3)));
+                up3[v] = up1[v];
+                up1[v] = down1[v];
+                down1[v] = down3;
+            }
+    }
+    return x;
+}
+
+template <int kLanes>
+int BlurStrips(unsigned char* frame, std::size_t step, int columns, int last, int rows, int x)
+{
+    for (; x + 32 * kLanes <= columns; x += 32 * kLanes) {
+        unsigned char* column = frame + x;
+        // (a + 2b + c) >> 2 is the floor mean of b and of the floor mean of a
+        // and c; on complements, two rounded-up averages.
+        __m256i row[kLanes], below1[kLanes];
+        for (int v = 0; v < kLanes; ++v) {
+            row[v] = Not(Load(column + step + 32 * v));
+            below1[v] = Not(Load(column + 2 * step + 32 * v));
+        }
+        for (int k = 1; k <= last; ++k) {
+            const unsigned char* second = column + std::min(k + 2, rows - 1) * step;
+            for (int v = 0; v < kLanes; ++v) {
+                const __m256i below2 = Not(Load(second + 32 * v));
+                Store(column + k * step + 32 * v,
+                      Not(_mm256_avg_epu8(_mm256_avg_epu8(row[v], below2), below1[v])));
+                row[v] = below1[v];
+                below1[v] = below2;
+            }
         }
     }
     return x;
@@ -85,42 +125,16 @@ int FourTapColumnsAvx2(unsigned char* frame, std::size_t step, int columns, int 
 {
     if (rows - 3 <= 3)
         return 0;
-    int x = 0;
-    for (; x + 32 <= columns; x += 32) {
-        unsigned char* column = frame + x;
-        __m256i up3 = Load(column), up1 = Load(column + 2 * step), down1 = Load(column + 4 * step);
-        for (int i = 3; i < rows - 3; i += 2) {
-            const __m256i down3 = Load(column + (i + 3) * step);
-            // Unpacking and packing both work within 128-bit halves, so the
-            // bytes come back in their order.
-            Store(column + i * step, _mm256_packus_epi16(FourTaps<false>(up3, up1, down1, down3),
-                                                         FourTaps<true>(up3, up1, down1, down3)));
-            up3 = up1;
-            up1 = down1;
-            down1 = down3;
-        }
-    }
-    return x;
+    return FourTapStrips<1>(frame, step, columns, rows,
+                            FourTapStrips<2>(frame, step, columns, rows, 0));
 }
 
 int BlurColumnsAvx2(unsigned char* frame, std::size_t step, int columns, int last, int rows)
 {
     if (last < 1 || last + 1 >= rows)
         return 0;
-    int x = 0;
-    for (; x + 32 <= columns; x += 32) {
-        unsigned char* column = frame + x;
-        // (a + 2b + c) >> 2 is the floor mean of b and of the floor mean of a
-        // and c; on complements, two rounded-up averages.
-        __m256i row = Not(Load(column + step)), below1 = Not(Load(column + 2 * step));
-        for (int k = 1; k <= last; ++k) {
-            const __m256i below2 = Not(Load(column + std::min(k + 2, rows - 1) * step));
-            Store(column + k * step, Not(_mm256_avg_epu8(_mm256_avg_epu8(row, below2), below1)));
-            row = below1;
-            below1 = below2;
-        }
-    }
-    return x;
+    return BlurStrips<1>(frame, step, columns, last, rows,
+                         BlurStrips<2>(frame, step, columns, last, rows, 0));
 }
 
 }  // namespace deinterlace_kernels

@@ -1,8 +1,9 @@
-// The deinterlace filter's four modes. Apply hands what it can to the AVX2
-// kernels, which walk down strips of columns, and finishes (or, without
-// AVX2, does) the rest a whole row at a time with loops the compiler
-// vectorises; ApplyReference walks the bytes as the formulas are stated. All
-// store the low 8 bits of each result and give the same bytes.
+// The deinterlace filter's four modes. For the blur and the four taps, Apply
+// hands what it can to the AVX2 kernels, which walk down strips of columns,
+// and does the rest (all of it without AVX2, and all of the other two modes)
+// a whole row at a time with loops the compiler vectorises. ApplyReference
+// walks the bytes as the formulas are stated. All store the low 8 bits of
+// each result and give the same bytes.
 #include "deinterlace_filter.h"
 
 #include <algorithm>
@@ -105,10 +106,8 @@ void Run(unsigned char* frame, int rowBytes, int rows, int mode, bool kernels)
             for (int j = 1; j < rows - 1; j += 2) std::memcpy(row(j), row(j - 1), step);
             break;
         case CDeinterlaceFilter::kLineAverage:
-            if (kernels)
-                x = deinterlace_kernels::AverageColumnsAvx2(frame, step, rowBytes, rows);
             for (int j = 1; j < rows - 1; j += 2)
-                AverageRow(row(j) + x, row(j - 1) + x, row(j + 1) + x, rowBytes - x);
+                AverageRow(row(j), row(j - 1), row(j + 1), rowBytes);
             break;
         case CDeinterlaceFilter::kFourTap:
             if (rows - 3 <= 3)
