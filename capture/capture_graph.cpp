@@ -230,7 +230,6 @@ void DescribeConnectedFrames()
     in->Release();
 }
 
-// The filter half and the graph half of stopping.
 // The filter half and the graph half of stopping. A graph abandoned by the
 // stop has no filter stopped: one of them is still in its frame.
 bool StopGraphAndFilters()

@@ -271,7 +271,8 @@ struct WindowedRun {
     {
         quitting = true;
         SetErrorBoxHook([](const char* caption, const char* text) {
-            std::fprintf(stderr, "%s: %s\n", caption, text);
+            const std::size_t n = std::strlen(text);
+            std::fprintf(stderr, "%s: %s%s", caption, text, n && text[n - 1] == '\n' ? "" : "\n");
             return IDOK;
         });
         CloseModalDialogs();
