@@ -496,6 +496,7 @@ void orvexFinalize()
         orvexStopCapture();
     orvexReleaseDirectShow();
     orvexFreeSources();
+    FinishVideoRecording();
 }
 
 HRESULT orvexStartCapture()

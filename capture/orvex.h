@@ -124,12 +124,15 @@ ORVEX_API int orvexIsSourceCrossBar();
 ORVEX_API HRESULT orvexResizeVideoWindow();
 ORVEX_API void orvexToggleFullScreen();
 ORVEX_API int orvexIsFullScreen();
-// Without a display: graphs built from now on record the shown video to
-// path (Motion-JPEG in streamable Matroska, which plays up to its last frame
-// however the program ends); null or empty discards it again.
+// Graphs built from now on record the video they show (without a display:
+// the video they would show) to path: Motion-JPEG in streamable Matroska,
+// which plays up to its last frame however the program ends. Capture stopped
+// and started again, or another device, goes on in the same file, at the
+// size of its first frame; orvexFinalize ends it. Null or empty: nothing is
+// recorded from now on. Naming a file finishes the recording before.
 ORVEX_API void orvexRecordVideo(const char* path);
-// The frames written to the recording's file so far (or, once capture has
-// stopped, in all).
+// The frames written to the recording's file so far (or, once
+// orvexFinalize has ended it, in all).
 ORVEX_API long orvexRecordedFrames();
 
 // Pushes a filter (which may be null) on top of the stack. Returns the new

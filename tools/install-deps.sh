@@ -12,7 +12,7 @@ PACKAGES="
   libopenal-dev libopenal1
   clang libclang-rt-14-dev clang-format
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-daemon desktop-file-utils
+  xvfb xauth dbus-daemon desktop-file-utils openbox
 "
 
 missing=""

@@ -98,7 +98,7 @@ void PrintUsage(std::FILE* out)
         "\n"
         "  --demo           play on the built-in demo camera instead of real cameras\n"
         "  --headless       open no window (also without a display)\n"
-        "  --record FILE    without a window, record the shown video to FILE (Matroska)\n"
+        "  --record FILE    record the shown video to FILE (Matroska)\n"
         "  --frames N       stop after N frames\n"
         "  --help           show this text\n"
         "  --version        show the version\n"

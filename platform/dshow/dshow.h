@@ -540,8 +540,13 @@ struct IBasicVideo : IUnknown {
 
 COM_API HRESULT CreateVideoRenderer(REFIID riid, void** ppv);
 
-// Headless renderers made from now on record what they are given to path
-// (Motion-JPEG in a streamable Matroska file); null or empty: they discard it.
+// Finishes the current recording; renderers made from now on record what
+// they show (or, without a display, discard) to path, one file (Motion-JPEG
+// in streamable Matroska) for all of them, which goes on over their stops
+// and starts; null or empty: they record nothing.
 COM_API void SetVideoRecordFile(const char* path);
+// Ends the recording's file: the last frame written, the file flushed to the
+// disk. Renderers record to it no more until a file is named again.
+COM_API void FinishVideoRecording();
 // The frames written to the file of the current (or last) recording.
 COM_API long RecordedVideoFrames();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -45,10 +46,24 @@ FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, std::str
     const int fd = OpenRegularFile(path, &result, error);
     if (fd < 0)
         return result;
-    // One byte beyond the limit tells a file that is too large.
-    std::string buffer(maxBytes + 1, '\0');
+    // One byte beyond the limit tells a file that is too large. The buffer
+    // starts at the file's size, not at the limit: zero-filling a limit of
+    // tens of megabytes for every small file costs a noticeable part of a
+    // second each.
+    const std::size_t limit = maxBytes + 1;
+    struct stat st {};
+    const std::size_t size = ::fstat(fd, &st) == 0 && st.st_size > 0
+                                 ? static_cast<std::size_t>(st.st_size) + 1
+                                 : std::size_t{4096};
+    std::string buffer(std::min(limit, size), '\0');
     std::size_t done = 0;
-    while (done < buffer.size()) {
+    for (;;) {
+        if (done == buffer.size()) {
+            // The file grew while being read, or its size was not known.
+            if (buffer.size() == limit)
+                break;
+            buffer.resize(std::min(limit, buffer.size() * 2));
+        }
         const ssize_t n = ::read(fd, buffer.data() + done, buffer.size() - done);
         if (n < 0 && errno == EINTR)
             continue;

@@ -27,11 +27,16 @@ GdkRectangle Rect(int x, int y, int width, int height)
 }
 
 // The window's own size (its content plus border, without a manager's frame):
-// as the display has it once mapped, else as it will be shown.
+// as the display has it once mapped, else as it will be shown. The display's
+// size, not the widget's allocation: while the window's configure event is
+// handled (a manager's maximise or restore, say), the allocation still has
+// the size before, until the next layout.
 GdkRectangle WindowSize(GtkWidget* w)
 {
-    if (gtk_widget_get_mapped(w))
-        return Rect(0, 0, gtk_widget_get_allocated_width(w), gtk_widget_get_allocated_height(w));
+    if (gtk_widget_get_mapped(w)) {
+        GdkWindow* own = gtk_widget_get_window(w);
+        return Rect(0, 0, gdk_window_get_width(own), gdk_window_get_height(own));
+    }
     int width = 0, height = 0;
     gtk_window_get_size(GTK_WINDOW(w), &width, &height);
     return Rect(0, 0, width, height);

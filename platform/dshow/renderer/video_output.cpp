@@ -1,25 +1,9 @@
-// The video renderer's element (see video_output.h).
-//
-// Recording goes through a pipeline of the element's own (appsrc,
-// matroskamux, filesink), fed from an appsink at the end of the element's
-// chain. Finishing a file then needs nothing of the graph's pipeline: the end
-// of stream is given to appsrc, whose pipeline ends the file on its own
-// thread, whatever state the graph's elements are in (a sink blocked in
-// preroll could not pass an end of stream on).
-//
-// The file is streamable Matroska, written without a buffer of our own: each
-// frame is in the file (in the system's cache) as soon as the muxer has
-// passed it on, and nothing is ever written back at its start, so a file cut
-// at any point, by a killed process or a full disk, decodes up to its last
-// written frame. The end of a recording flushes the file to the disk.
+// The video renderer's element (see video_output.h). Recording goes from an
+// appsink at the end of a branch of the element's own to the run's recording
+// (recording.h), which outlives the element.
 #include "dshow/renderer/video_output.h"
 
 #include <gst/app/gstappsink.h>
-#include <gst/app/gstappsrc.h>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
@@ -29,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "dshow/renderer/recording.h"
+
 struct OutputNotice {
     bool alive = true;  // read and written on the UI thread only
     std::function<void()> started;
@@ -36,32 +22,13 @@ struct OutputNotice {
 
 namespace {
 
-// How long the way down waits for a recording to be written out.
-constexpr GstClockTime kFinishTimeout = GST_SECOND;
-
-// The frames in the file of the current (or last) recording: those
-// followed by more data, and the last one once the file holds all of it.
-struct FileCount {
-    std::mutex lock;
-    std::string path;
-    long frames = 0;
-    std::uint64_t bytes = 0;       // given to the file sink so far
-    std::uint64_t waitingEnd = 0;  // the waiting frame's last byte + 1; 0: none
-};
-FileCount g_file;
-
 // What the element keeps, for as long as it lives.
 struct OutputState {
     // width << 32 | height of the last caps on the sink pad; 0 before any.
     std::atomic<std::uint64_t> size{0};
-    std::string path;  // the recording's file; empty: no recording
-
-    // The recording, between the streaming thread and state changes.
-    std::mutex lock;
-    GstElement* recorder = nullptr;  // its pipeline
-    GstElement* appsrc = nullptr;    // in recorder
-    bool ended = false;              // appsrc was given the end of stream
-    bool failed = false;             // the recorder reported an error
+    GstElement* element = nullptr;     // the element this is the state of
+    std::string path;                  // the recording's file; empty: no recording
+    GstElement* recordSize = nullptr;  // the recording branch's caps filter
 
     std::mutex noticeLock;
     std::shared_ptr<OutputNotice> notice;
@@ -93,166 +60,18 @@ bool SizeOf(const GstCaps* caps, int* width, int* height)
 
 // ---- recording ----------------------------------------------------------------
 
-// A recording that fails (a full disk, say) fails the element, so that the
-// graph hears of it.
-GstBusSyncReply ForwardError(GstBus*, GstMessage* message, gpointer bin)
+// The recording branch scales its frames to the recording's size, once the
+// recording has one (the first frame's).
+void ScaleToRecording(OutputState* st)
 {
-    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
-        OutputState* st = reinterpret_cast<OutputBin*>(bin)->state;
-        {
-            std::lock_guard lock(st->lock);
-            st->failed = true;
-        }
-        GError* error = nullptr;
-        gchar* debug = nullptr;
-        gst_message_parse_error(message, &error, &debug);
-        // The file sink's text says neither which file nor why; its details
-        // end with the system's reason ("File too large"), unless they end
-        // with the element's name, when its own text is the reason ("No
-        // space left on the resource.").
-        std::string reason = debug ? debug : "";
-        if (const auto line = reason.rfind('\n'); line != std::string::npos)
-            reason = reason.substr(line + 1);
-        if (const auto cut = reason.rfind(": "); cut != std::string::npos)
-            reason = reason.substr(cut + 2);
-        if (reason.empty() || reason.find("/Gst") != std::string::npos)
-            reason = error->message;
-        gchar* text =
-            g_strdup_printf("The recording to \"%s\" failed: %s", st->path.c_str(), reason.c_str());
-        GError* clear = g_error_new_literal(error->domain, error->code, text);
-        gst_element_post_message(GST_ELEMENT(bin),
-                                 gst_message_new_error(GST_OBJECT(bin), clear, debug));
-        g_free(text);
-        g_error_free(clear);
-        g_error_free(error);
-        g_free(debug);
-    }
-    return GST_BUS_PASS;
-}
-
-// Counts the frames that reach the file: the muxer marks the buffer that
-// carries a frame's picture, and a frame counts once the buffer after it
-// reaches the file sink (so it was written), the file ends well or the file
-// is found to hold it.
-GstPadProbeReturn OnFileData(GstPad*, GstPadProbeInfo* info, gpointer)
-{
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-        GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-        std::lock_guard lock(g_file.lock);
-        if (g_file.waitingEnd != 0)
-            ++g_file.frames;
-        g_file.bytes += gst_buffer_get_size(buffer);
-        g_file.waitingEnd =
-            GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_MARKER) ? g_file.bytes : 0;
-    }
-    return GST_PAD_PROBE_OK;
-}
-
-bool StartRecording(GstElement* bin, OutputState* st)
-{
-    if (st->path.empty())
-        return true;
-    GstElement* src = gst_element_factory_make("appsrc", nullptr);
-    GstElement* mux = gst_element_factory_make("matroskamux", nullptr);
-    GstElement* sink = gst_element_factory_make("filesink", nullptr);
-    if (src == nullptr || mux == nullptr || sink == nullptr) {
-        for (GstElement* e : {src, mux, sink})
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        GST_ELEMENT_ERROR(bin, CORE, MISSING_PLUGIN, ("Cannot record: an encoder is missing."),
-                          (nullptr));
-        return false;
-    }
-    g_object_set(src, "format", GST_FORMAT_TIME, nullptr);
-    g_object_set(mux, "streamable", TRUE, nullptr);
-    // 2: unbuffered, each write straight to the file.
-    g_object_set(sink, "location", st->path.c_str(), "buffer-mode", 2, nullptr);
-    GstPad* fileInput = gst_element_get_static_pad(sink, "sink");
-    gst_pad_add_probe(fileInput, GST_PAD_PROBE_TYPE_BUFFER, OnFileData, nullptr, nullptr);
-    gst_object_unref(fileInput);
-    GstElement* pipeline = gst_pipeline_new(nullptr);
-    gst_bin_add_many(GST_BIN(pipeline), src, mux, sink, nullptr);
-    // The muxer's video input: its audio one would take anything.
-    gst_element_link_pads(src, "src", mux, "video_%u");
-    gst_element_link(mux, sink);
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, ForwardError, bin, nullptr);
-    gst_object_unref(bus);
-    {
-        std::lock_guard lock(g_file.lock);
-        g_file.path = st->path;
-        g_file.frames = 0;
-        g_file.bytes = 0;
-        g_file.waitingEnd = 0;
-    }
-    {
-        std::lock_guard lock(st->lock);
-        st->failed = false;
-    }
-    if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE) {
-        gst_element_set_state(pipeline, GST_STATE_NULL);
-        gst_object_unref(pipeline);
-        GST_ELEMENT_ERROR(bin, RESOURCE, OPEN_WRITE,
-                          ("Cannot record the video to \"%s\".", st->path.c_str()), (nullptr));
-        return false;
-    }
-    std::lock_guard lock(st->lock);
-    st->recorder = pipeline;
-    st->appsrc = src;
-    st->ended = false;
-    return true;
-}
-
-// Asks the system to put what was written of the file on the disk.
-void FlushToDisk(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
-
-void FinishRecording(OutputState* st)
-{
-    GstElement* pipeline;
-    GstElement* src;
-    bool ended;
-    {
-        std::lock_guard lock(st->lock);
-        pipeline = std::exchange(st->recorder, nullptr);
-        src = std::exchange(st->appsrc, nullptr);
-        ended = std::exchange(st->ended, true);
-    }
-    if (pipeline == nullptr)
+    int width = 0, height = 0;
+    if (st->recordSize == nullptr || !recording::Size(&width, &height))
         return;
-    // The element may be on its way out: keep what follows to ourselves.
-    GstBus* bus = gst_element_get_bus(pipeline);
-    gst_bus_set_sync_handler(bus, nullptr, nullptr, nullptr);
-    if (!ended)
-        gst_app_src_end_of_stream(GST_APP_SRC(src));
-    // The muxer writes the last frame it holds when the end arrives.
-    GstMessage* done = gst_bus_timed_pop_filtered(
-        bus, kFinishTimeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    const bool endedWell = done != nullptr && GST_MESSAGE_TYPE(done) == GST_MESSAGE_EOS;
-    if (done)
-        gst_message_unref(done);
-    gst_object_unref(bus);
-    gst_element_set_state(pipeline, GST_STATE_NULL);
-    gst_object_unref(pipeline);
-    // The streaming thread is gone: the last frame counts if the file ended well.
-    bool failed;
-    {
-        std::lock_guard lock(st->lock);
-        failed = st->failed;
-    }
-    {
-        std::lock_guard lock(g_file.lock);
-        if (endedWell && !failed && g_file.waitingEnd != 0)
-            ++g_file.frames;
-        g_file.waitingEnd = 0;
-    }
-    FlushToDisk(st->path);
+    GstCaps* caps =
+        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
+                            "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
+    g_object_set(st->recordSize, "caps", caps, nullptr);
+    gst_caps_unref(caps);
 }
 
 GstFlowReturn OnSample(GstAppSink* appsink, gpointer data)
@@ -261,23 +80,17 @@ GstFlowReturn OnSample(GstAppSink* appsink, gpointer data)
     GstSample* sample = gst_app_sink_pull_sample(appsink);
     if (sample == nullptr)
         return GST_FLOW_OK;
-    {
-        std::lock_guard lock(st->lock);
-        if (st->appsrc != nullptr && !st->ended)
-            gst_app_src_push_sample(GST_APP_SRC(st->appsrc), sample);
-    }
+    // A frame of another size (the source changed its format) is left out
+    // while the branch learns to scale.
+    if (!recording::Push(st->element, sample))
+        ScaleToRecording(st);
     gst_sample_unref(sample);
     return GST_FLOW_OK;
 }
 
 void OnEos(GstAppSink*, gpointer data)
 {
-    auto* st = static_cast<OutputState*>(data);
-    std::lock_guard lock(st->lock);
-    if (st->appsrc != nullptr && !st->ended) {
-        gst_app_src_end_of_stream(GST_APP_SRC(st->appsrc));
-        st->ended = true;
-    }
+    recording::EndOfStream(static_cast<OutputState*>(data)->element);
 }
 
 // ---- the element ----------------------------------------------------------------
@@ -308,19 +121,22 @@ void AnnounceStart(OutputState* st)
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 {
     OutputState* st = StateOf(element);
-    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !StartRecording(element, st))
-        return GST_STATE_CHANGE_FAILURE;
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED && !st->path.empty()) {
+        if (!recording::Begin(element, st->path))
+            return GST_STATE_CHANGE_FAILURE;
+        ScaleToRecording(st);
+    }
     const GstStateChangeReturn ret =
         GST_ELEMENT_CLASS(g_parentClass)->change_state(element, transition);
     switch (transition) {
         case GST_STATE_CHANGE_READY_TO_PAUSED:
             if (ret == GST_STATE_CHANGE_FAILURE)
-                FinishRecording(st);
+                recording::Pause(element);
             else
                 AnnounceStart(st);
             break;
         case GST_STATE_CHANGE_PAUSED_TO_READY:
-            FinishRecording(st);
+            recording::Pause(element);
             break;
         default:
             break;
@@ -330,13 +146,15 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 
 void InstanceInit(GTypeInstance* instance, gpointer)
 {
-    reinterpret_cast<OutputBin*>(instance)->state = new OutputState;
+    auto* bin = reinterpret_cast<OutputBin*>(instance);
+    bin->state = new OutputState;
+    bin->state->element = GST_ELEMENT(instance);
 }
 
 void Finalize(GObject* object)
 {
     OutputState* st = StateOf(GST_ELEMENT(object));
-    FinishRecording(st);
+    recording::Pause(GST_ELEMENT(object));
     // The last reference may be dropped on any thread; taking the lock
     // orders this with the owner's last word on the notice.
     {
@@ -384,52 +202,24 @@ GstPadProbeReturn OnCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
     return GST_PAD_PROBE_OK;
 }
 
-GstElement* Make(const char* factory)
+// Elements by factory name; empty when one is missing.
+std::vector<GstElement*> MakeAll(std::initializer_list<const char*> factories)
 {
-    return gst_element_factory_make(factory, nullptr);
+    std::vector<GstElement*> made;
+    for (const char* factory : factories)
+        made.push_back(gst_element_factory_make(factory, nullptr));
+    for (GstElement* e : made)
+        if (e == nullptr) {
+            for (GstElement* m : made)
+                if (m)
+                    gst_object_unref(gst_object_ref_sink(m));
+            return {};
+        }
+    return made;
 }
 
-}  // namespace
-
-std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& path)
+void AddLinked(GstElement* bin, const std::vector<GstElement*>& chain)
 {
-    std::vector<GstElement*> chain;
-    switch (kind) {
-        case Kind::Display:
-            chain = {::Make("videoconvert"), ::Make("gtksink")};
-            break;
-        case Kind::Discard:
-            chain = {::Make("fakesink")};
-            break;
-        case Kind::Record:
-            chain = {::Make("videoconvert"), ::Make("jpegenc"), ::Make("appsink")};
-            break;
-    }
-    bool all = true;
-    for (GstElement* e : chain) all = all && e != nullptr;
-    if (!all) {
-        for (GstElement* e : chain)
-            if (e)
-                gst_object_unref(gst_object_ref_sink(e));
-        return nullptr;
-    }
-    auto* bin = GST_ELEMENT(gst_object_ref_sink(g_object_new(OutputBinType(), nullptr)));
-    OutputState* st = StateOf(bin);
-    GstElement* last = chain.back();
-    if (kind == Kind::Display) {
-        // Like a window's video, the picture fills the area it is given.
-        g_object_set(last, "force-aspect-ratio", FALSE, nullptr);
-    } else if (kind == Kind::Discard) {
-        // Frames go at the pace a display would take them.
-        g_object_set(last, "sync", TRUE, nullptr);
-    } else {
-        st->path = path;
-        g_object_set(last, "sync", TRUE, nullptr);
-        GstAppSinkCallbacks callbacks{};
-        callbacks.eos = OnEos;
-        callbacks.new_sample = OnSample;
-        gst_app_sink_set_callbacks(GST_APP_SINK(last), &callbacks, st, nullptr);
-    }
     GstElement* previous = nullptr;
     for (GstElement* e : chain) {
         gst_bin_add(GST_BIN(bin), e);
@@ -437,15 +227,81 @@ std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& pat
             gst_element_link(previous, e);
         previous = e;
     }
-    GstPad* target = gst_element_get_static_pad(chain.front(), "sink");
+}
+
+}  // namespace
+
+std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& path)
+{
+    const bool display = kind == Kind::Display;
+    const bool records = kind == Kind::Record || (display && !path.empty());
+    // What is shown (or discarded at a display's pace), and what is recorded:
+    // with a display, a branch of its own, whose queue drops the oldest
+    // frames rather than ever hold the picture back.
+    std::vector<GstElement*> shown;
+    if (display)
+        shown = MakeAll({"videoconvert", "gtksink"});
+    else if (kind == Kind::Discard)
+        shown = MakeAll({"fakesink"});
+    std::vector<GstElement*> recorded;
+    if (records)
+        recorded =
+            display ? MakeAll({"tee", "queue", "videoconvert", "videoscale", "capsfilter",
+                               "jpegenc", "appsink"})
+                    : MakeAll({"videoconvert", "videoscale", "capsfilter", "jpegenc", "appsink"});
+    if ((kind != Kind::Record && shown.empty()) || (records && recorded.empty())) {
+        for (GstElement* e : shown) gst_object_unref(gst_object_ref_sink(e));
+        for (GstElement* e : recorded) gst_object_unref(gst_object_ref_sink(e));
+        return nullptr;
+    }
+    auto* bin = GST_ELEMENT(gst_object_ref_sink(g_object_new(OutputBinType(), nullptr)));
+    OutputState* st = StateOf(bin);
+    if (display) {
+        // Like a window's video, the picture fills the area it is given.
+        g_object_set(shown.back(), "force-aspect-ratio", FALSE, nullptr);
+    } else if (kind == Kind::Discard) {
+        // Frames go at the pace a display would take them.
+        g_object_set(shown.back(), "sync", TRUE, nullptr);
+    }
+    GstElement* tee = nullptr;
+    if (records) {
+        st->path = path;
+        GstElement* appsink = recorded.back();
+        st->recordSize = recorded[recorded.size() - 3];
+        if (display) {
+            tee = recorded.front();
+            recorded.erase(recorded.begin());
+            g_object_set(recorded.front(), "leaky", 2, "max-size-buffers", 30u, "max-size-bytes",
+                         0u, "max-size-time", G_GUINT64_CONSTANT(0), nullptr);
+            // The display paces the frames; the recording keeps up.
+            g_object_set(appsink, "sync", FALSE, "async", FALSE, nullptr);
+        } else {
+            // Frames go at the pace a display would take them.
+            g_object_set(appsink, "sync", TRUE, nullptr);
+        }
+        GstAppSinkCallbacks callbacks{};
+        callbacks.eos = OnEos;
+        callbacks.new_sample = OnSample;
+        gst_app_sink_set_callbacks(GST_APP_SINK(appsink), &callbacks, st, nullptr);
+    }
+    AddLinked(bin, shown);
+    AddLinked(bin, recorded);
+    GstElement* entry = shown.empty() ? recorded.front() : shown.front();
+    if (tee != nullptr) {
+        gst_bin_add(GST_BIN(bin), tee);
+        gst_element_link(tee, shown.front());
+        gst_element_link(tee, recorded.front());
+        entry = tee;
+    }
+    GstPad* target = gst_element_get_static_pad(entry, "sink");
     GstPad* ghost = gst_ghost_pad_new("sink", target);
     gst_object_unref(target);
     gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnCaps, st, nullptr);
     gst_element_add_pad(bin, ghost);
 
     std::unique_ptr<VideoOutput> out(new VideoOutput(bin));
-    if (kind == Kind::Display)
-        g_object_get(last, "widget", &out->m_widget, nullptr);
+    if (display)
+        g_object_get(shown.back(), "widget", &out->m_widget, nullptr);
     return out;
 }
 
@@ -467,18 +323,6 @@ VideoOutput::~VideoOutput()
     if (m_widget)
         g_object_unref(m_widget);
     gst_object_unref(m_bin);
-}
-
-// A recording that was never finished (its graph stuck) may still hold its
-// last frame whole: the file says.
-long VideoOutput::RecordedFrames()
-{
-    std::lock_guard lock(g_file.lock);
-    struct stat st {};
-    if (g_file.waitingEnd != 0 && ::stat(g_file.path.c_str(), &st) == 0 &&
-        static_cast<std::uint64_t>(st.st_size) >= g_file.waitingEnd)
-        return g_file.frames + 1;
-    return g_file.frames;
 }
 
 void VideoOutput::OnStarted(std::function<void()> started)

@@ -1,14 +1,11 @@
 // The video renderer's element: a bin whose sink pad takes raw video and
-// shows it on a GTK widget, discards it at the pace a display would, or
-// records it as Motion-JPEG in a streamable Matroska file. Never included by
+// shows it on a GTK widget or discards it at the pace a display would, and
+// may record it too, to the run's recording (recording.h). Never included by
 // the system's own code.
 //
-// A recording is one file per run: it starts when the element goes from
-// READY to PAUSED (the file is created then) and is finished (the last frame
-// written, the file flushed to disk) when the element goes back from PAUSED
-// to READY, which a pipeline's way to NULL passes through; that wait is
-// bounded by a second. An end of stream from upstream finishes the file's
-// data early. A file cut short at any point still plays to its last frame.
+// An element that records feeds the recording from its start (READY to
+// PAUSED) to its stop (PAUSED to READY, which a pipeline's way to NULL
+// passes through); an end of stream from upstream ends the recording's data.
 #pragma once
 
 #include <gst/gst.h>
@@ -26,7 +23,8 @@ public:
     enum class Kind { Display, Discard, Record };
 
     // Null when an element it needs is missing. Display: on the UI thread,
-    // with GTK initialised. Record: path names the file.
+    // with GTK initialised, and recording too when path names a file.
+    // Record: without a display, path names the file.
     static std::unique_ptr<VideoOutput> Make(Kind kind, const std::string& path = {});
     ~VideoOutput();
     VideoOutput(const VideoOutput&) = delete;
@@ -42,9 +40,6 @@ public:
     // started runs on the UI thread (from the default main context) after
     // each start of the element; never after this object is gone.
     void OnStarted(std::function<void()> started);
-
-    // The frames written to the file of the current (or last) recording.
-    static long RecordedFrames();
 
 private:
     explicit VideoOutput(GstElement* bin);

@@ -2,36 +2,29 @@
 // input pin and the window interfaces. With a display its picture goes to a
 // GTK widget placed in the owner window (see renderer_window.h); without one
 // the window exists in name only: every call keeps its value and answers as a
-// window would, and the video is discarded or recorded (video_output.h).
+// window would, and the video is discarded; either may record it too
+// (video_output.h).
 // Everything but the streaming inside the element runs on the UI thread.
 #include <gtk/gtk.h>
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "com/com.h"
 #include "dshow/base/filter_base.h"
 #include "dshow/base/gst_support.h"
 #include "dshow/dshow.h"
+#include "dshow/renderer/recording.h"
 #include "dshow/renderer/renderer_window.h"
 #include "dshow/renderer/video_output.h"
 
 namespace {
 
-std::mutex g_recordLock;
-std::string g_recordPath;
-
-std::string RecordPath()
-{
-    std::lock_guard lock(g_recordLock);
-    return g_recordPath;
-}
-
 class CVideoRenderer final : public CGraphFilterBase, public IVideoWindow, public IBasicVideo {
 public:
     CVideoRenderer()
-        : CGraphFilterBase("Video renderer", CLSID_VideoRenderer), m_recordPath(RecordPath())
+        : CGraphFilterBase("Video renderer", CLSID_VideoRenderer),
+          m_recordPath(recording::NamedPath())
     {
         m_pins.Add(this, "Input", PINDIR_INPUT, "sink");
     }
@@ -156,7 +149,7 @@ private:
     {
         const bool display = !IsHeadless() && gdk_display_get_default() != nullptr;
         if (display)
-            m_output = VideoOutput::Make(VideoOutput::Kind::Display);
+            m_output = VideoOutput::Make(VideoOutput::Kind::Display, m_recordPath);
         if (m_output == nullptr)
             m_output = m_recordPath.empty()
                            ? VideoOutput::Make(VideoOutput::Kind::Discard)
@@ -206,13 +199,17 @@ HRESULT CreateVideoRenderer(REFIID riid, void** ppv)
 
 void SetVideoRecordFile(const char* path)
 {
-    std::lock_guard lock(g_recordLock);
-    g_recordPath = path ? path : "";
+    recording::Name(path ? path : "");
+}
+
+void FinishVideoRecording()
+{
+    recording::Finish();
 }
 
 long RecordedVideoFrames()
 {
-    return VideoOutput::RecordedFrames();
+    return recording::Frames();
 }
 
 namespace {

@@ -7,50 +7,22 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "capture_internal.h"
+#include "library_shell_fixture.h"
+#include "recorded_video.h"
 #include "shell/commands.h"
-#include "shell/library_calls.h"
 #include "shell/setup_dialog.h"
-#include "shell_fixture.h"
-#include "temp_registry.h"
 
 namespace {
 
-class MenusAndDialogs : public ShellTest {
+class MenusAndDialogs : public LibraryShellTest {
 protected:
-    CaptureCalls Calls() override { return LibraryCaptureCalls(); }
-
-    // As the program starts: the frame tap registered, the game on the
-    // first device, capture running in the window.
-    void StartCapture() override
-    {
-        const std::string module = registry_.CopyModule(PROXY_MODULE, "OrvexProxy.ax");
-        ASSERT_EQ(CallRegistration(module, true), S_OK);
-        SetErrorBoxHook([this](const char*, const char* text) {
-            boxes.push_back(text);
-            return IDOK;
-        });
-        orvexSetResolution(352, 288);
-        captureUp_ = true;
-        ASSERT_EQ(Capture().initialize(window->Handle()), S_OK);
-        window->Menu().BuildDevicesMenu();
-        Capture().setSource(0);
-        orvexPushFilter(game.get());
-        game->SetEnable(1);
-        ASSERT_EQ(Capture().startCapture(), S_OK);
-    }
-    void StopCapture() override
-    {
-        if (captureUp_)
-            Capture().finalize();
-        while (orvexGetFilterCount() > 0) orvexPopFilter();
-        SetErrorBoxHook(nullptr);
-    }
-
     // Chooses a menu item as a click on it does: the menu opened by a right
     // click closes (and lets go of the keyboard), then the item acts.
     void Choose(int command)
@@ -92,10 +64,6 @@ protected:
     }
 
     static void Click(GtkWidget* button) { gtk_button_clicked(GTK_BUTTON(button)); }
-
-    TempRegistry registry_;
-    std::vector<std::string> boxes;
-    bool captureUp_ = false;
 };
 
 TEST_F(MenusAndDialogs, EveryItemAndDialogOpensAndClosesAgainAndAgain)
@@ -186,6 +154,68 @@ TEST_F(MenusAndDialogs, EveryItemAndDialogOpensAndClosesAgainAndAgain)
     Choose(kCmdFullScreen);
     Pump();
     EXPECT_EQ(window->Widget(), nullptr);
+}
+
+// With a file named, the window's video is recorded as it is shown: one
+// file over the video going full screen and back and over a change of
+// device, its frames in order, at the first device's size.
+class WindowRecording : public MenusAndDialogs {
+protected:
+    void StartCapture() override
+    {
+        path_ = ::testing::TempDir() + "window-" + std::to_string(getpid()) + ".mkv";
+        orvexRecordVideo(path_.c_str());
+        MenusAndDialogs::StartCapture();
+    }
+    void StopCapture() override
+    {
+        MenusAndDialogs::StopCapture();
+        orvexRecordVideo(nullptr);
+        std::remove(path_.c_str());
+    }
+
+    // Runs the main loop until the file holds `more` frames more (false
+    // after 10 s).
+    static bool RecordMore(long more)
+    {
+        const long until = orvexRecordedFrames() + more;
+        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+        while (orvexRecordedFrames() < until) {
+            if (g_get_monotonic_time() > end)
+                return false;
+            if (!g_main_context_iteration(nullptr, FALSE))
+                g_usleep(2000);
+        }
+        return true;
+    }
+
+    std::string path_;
+};
+
+TEST_F(WindowRecording, GoesOnOverFullScreenAndADeviceChange)
+{
+    ASSERT_TRUE(RecordMore(10));
+    Key(GDK_KEY_f);
+    ASSERT_EQ(orvexIsFullScreen(), 1);
+    ASSERT_TRUE(RecordMore(10));
+    Key(GDK_KEY_Escape);
+    ASSERT_EQ(orvexIsFullScreen(), 0);
+    ASSERT_TRUE(RecordMore(10));
+    Choose(kCmdFirstDevice + 1);
+    ASSERT_EQ(orvexIsRunning(), 1);
+    ASSERT_TRUE(RecordMore(10));
+    Capture().finalize();
+    captureUp_ = false;
+
+    const long counted = orvexRecordedFrames();
+    const RecordedVideo video = RecordedVideo::Read(path_);
+    EXPECT_TRUE(video.complete) << video.error;
+    EXPECT_TRUE(video.increasing);
+    EXPECT_EQ(video.frames, counted);
+    EXPECT_GE(video.frames, 40);
+    EXPECT_EQ(video.width, 352);
+    EXPECT_EQ(video.height, 288);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 }  // namespace

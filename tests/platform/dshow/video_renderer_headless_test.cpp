@@ -7,9 +7,11 @@
 #include <unistd.h>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "com/com.h"
 #include "dshow/base/pins.h"
+#include "recorded_video.h"
 #include "renderer_pipeline.h"
 #include "win/win.h"
 
@@ -34,50 +36,10 @@ protected:
         return recordPath_;
     }
 
-    struct Decoded {
-        int frames = 0;
-        int width = 0, height = 0;
-        bool complete = false;  // the decoder reached the end without an error
-    };
-    // Reads the file back through a demuxer and a JPEG decoder.
-    static Decoded Decode(const std::string& path)
+    static RecordedVideo Decode(const std::string& path)
     {
-        Decoded d;
-        GError* error = nullptr;
-        std::string line = "filesrc location=\"" + path +
-                           "\" ! matroskademux ! jpegdec ! fakesink name=sink signal-handoffs=true";
-        GstElement* p = gst_parse_launch(line.c_str(), &error);
-        if (error) {
-            ADD_FAILURE() << error->message;
-            g_error_free(error);
-            return d;
-        }
-        GstElement* sink = gst_bin_get_by_name(GST_BIN(p), "sink");
-        g_signal_connect(sink, "handoff",
-                         G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad* pad, gpointer data) {
-                             auto* d = static_cast<Decoded*>(data);
-                             if (d->frames++ == 0) {
-                                 GstCaps* caps = gst_pad_get_current_caps(pad);
-                                 GstStructure* s = gst_caps_get_structure(caps, 0);
-                                 gst_structure_get_int(s, "width", &d->width);
-                                 gst_structure_get_int(s, "height", &d->height);
-                                 gst_caps_unref(caps);
-                             }
-                         }),
-                         &d);
-        gst_element_set_state(p, GST_STATE_PLAYING);
-        GstBus* bus = gst_element_get_bus(p);
-        GstMessage* m = gst_bus_timed_pop_filtered(
-            bus, 10 * GST_SECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-        d.complete = m && GST_MESSAGE_TYPE(m) == GST_MESSAGE_EOS;
-        if (m && !d.complete)
-            ADD_FAILURE() << RendererPipeline::ErrorText(m);
-        if (m)
-            gst_message_unref(m);
-        gst_object_unref(bus);
-        gst_element_set_state(p, GST_STATE_NULL);
-        gst_object_unref(sink);
-        gst_object_unref(p);
+        RecordedVideo d = RecordedVideo::Read(path);
+        EXPECT_EQ(d.error, "") << path;
         return d;
     }
 
@@ -195,49 +157,80 @@ TEST_F(HeadlessRenderer, RecordsEveryFrameUpToTheEndOfStream)
     ASSERT_TRUE(r.Play());
     ASSERT_TRUE(r.WaitEos());
     r.Stop();
-    const Decoded d = Decode(path);
+    const RecordedVideo d = Decode(path);
     EXPECT_TRUE(d.complete);
     EXPECT_EQ(d.frames, 12);
     EXPECT_EQ(d.width, 320);
     EXPECT_EQ(d.height, 240);
 }
 
-// Stopping (the pipeline to NULL) finishes the file: every frame the
-// renderer showed is in it.
-TEST_F(HeadlessRenderer, StopFinishesTheRecording)
-{
-    const std::string path = RecordTo("stop");
-    RendererPipeline r(176, 144);
-    ASSERT_TRUE(r.Play());
-    ASSERT_TRUE(r.WaitFrames(8));
-    r.Stop();
-    const int got = r.frames.load();
-    const Decoded d = Decode(path);
-    EXPECT_TRUE(d.complete);
-    // A frame still waiting for its display time when the stop came is
-    // neither shown nor recorded.
-    EXPECT_GE(d.frames, got - 1);
-    EXPECT_LE(d.frames, got);
-    EXPECT_EQ(d.width, 176);
-    EXPECT_EQ(d.height, 144);
-}
-
-// Each run of the graph writes the file anew, complete at each stop.
-TEST_F(HeadlessRenderer, ARestartWritesACompleteFileAgain)
+// A stop leaves a file that plays to its last frame; a restart goes on in
+// the same file, its frames stamped after the first run's; finishing ends
+// it. What the renderer was given is in the file.
+TEST_F(HeadlessRenderer, ARestartGoesOnInTheSameFileUntilItIsFinished)
 {
     const std::string path = RecordTo("restart");
     RendererPipeline r(176, 144);
+    int given = 0;
     for (int run = 0; run < 2; ++run) {
         SCOPED_TRACE(run);
         const int before = r.frames.load();
         ASSERT_TRUE(r.Play());
-        ASSERT_TRUE(r.WaitFrames(before + 5));
+        ASSERT_TRUE(r.WaitFrames(before + 8));
         r.Stop();
-        const Decoded d = Decode(path);
+        given = r.frames.load();
+        const RecordedVideo d = Decode(path);
         EXPECT_TRUE(d.complete);
-        EXPECT_GE(d.frames, 4);
-        EXPECT_LE(d.frames, r.frames.load() - before);
+        EXPECT_TRUE(d.increasing);
+        // A frame still waiting for its display time when the stop came is
+        // neither shown nor recorded; the muxer holds back the last one
+        // until the file is finished.
+        EXPECT_GE(d.frames, given - 2 - run);
+        EXPECT_LE(d.frames, given);
     }
+    FinishVideoRecording();
+    const long counted = RecordedVideoFrames();
+    const RecordedVideo d = Decode(path);
+    EXPECT_TRUE(d.complete);
+    EXPECT_TRUE(d.increasing);
+    EXPECT_EQ(d.frames, counted);
+    EXPECT_GE(d.frames, given - 2);
+    EXPECT_LE(d.frames, given);
+    EXPECT_EQ(d.width, 176);
+    EXPECT_EQ(d.height, 144);
+    // No gap for the time between the runs: the stamps span the frames.
+    EXPECT_LE(d.span, GstClockTime(d.frames) * GST_SECOND / 30 + GST_SECOND / 10);
+
+    // Finished: a renderer that starts again does not write over it.
+    ASSERT_TRUE(r.Play());
+    ASSERT_TRUE(r.WaitFrames(r.frames.load() + 5));
+    r.Stop();
+    EXPECT_EQ(Decode(path).frames, d.frames);
+}
+
+// A renderer of another size (another device) goes on in the file at the
+// first one's size.
+TEST_F(HeadlessRenderer, AnotherSizeGoesOnAtTheRecordingsSize)
+{
+    const std::string path = RecordTo("sizes");
+    int given = 0;
+    for (const auto& [width, height] : {std::pair{176, 144}, std::pair{320, 240}}) {
+        RendererPipeline r(width, height);
+        ASSERT_TRUE(r.Play());
+        ASSERT_TRUE(r.WaitFrames(10));
+        r.Stop();
+        given += r.frames.load();
+    }
+    FinishVideoRecording();
+    const RecordedVideo d = Decode(path);
+    EXPECT_TRUE(d.complete);
+    EXPECT_TRUE(d.increasing);
+    EXPECT_EQ(d.width, 176);
+    EXPECT_EQ(d.height, 144);
+    // The first frame of the new size is left out while the branch learns
+    // to scale.
+    EXPECT_GE(d.frames, given - 2);
+    EXPECT_EQ(d.frames, RecordedVideoFrames());
 }
 
 // Renderers made before the file was named, or after it was cleared,
