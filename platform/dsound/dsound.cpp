@@ -569,13 +569,16 @@ HRESULT MakeDevice(ALCdevice* alDevice, const ALCint* attributes, IDirectSound8*
 // standard error with the sound libraries' own complaints (the ALSA library
 // and OpenAL each print theirs). The caller says it in one line instead: the
 // ALSA library, which OpenAL loads by this name, gets a silent error handler,
-// and OpenAL's log is off unless the user asked for it.
+// and OpenAL's log is off unless the user asked for it (g_openAlLogOff).
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// Set while the library loads, before any thread of the program exists:
+// changing the environment later would race with other threads reading it.
+const bool g_openAlLogOff = (setenv("ALSOFT_LOGLEVEL", "0", 0), true);
 
 void QuietSoundLibraries()
 {
     static const bool done = [] {
-        setenv("ALSOFT_LOGLEVEL", "0", 0);
         if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
             using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
             using SetHandler = int (*)(Handler);
