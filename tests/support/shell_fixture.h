@@ -63,10 +63,11 @@ protected:
         }
     }
 
-    // Runs the main loop until `done` holds, for at most two seconds.
-    static bool WaitFor(const std::function<bool()>& done)
+    // Runs the main loop until `done` holds, for at most about `seconds`
+    // (longer on a busy machine).
+    static bool WaitFor(const std::function<bool()>& done, int seconds = 2)
     {
-        for (int i = 0; i < 200 && !done(); ++i) Pump();
+        for (int i = 0; i < 100 * seconds && !done(); ++i) Pump();
         return done();
     }
 

@@ -175,18 +175,11 @@ protected:
     }
 
     // Runs the main loop until the file holds `more` frames more (false
-    // after 10 s).
+    // after about 10 s).
     static bool RecordMore(long more)
     {
         const long until = orvexRecordedFrames() + more;
-        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-        while (orvexRecordedFrames() < until) {
-            if (g_get_monotonic_time() > end)
-                return false;
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(2000);
-        }
-        return true;
+        return WaitFor([until] { return orvexRecordedFrames() >= until; }, 10);
     }
 
     std::string path_;

@@ -16,18 +16,7 @@ namespace {
 
 class UnderAWindowManager : public LibraryShellTest {
 protected:
-    // Runs the main loop until done() holds (false after 10 s).
-    static bool Until(const std::function<bool()>& done)
-    {
-        const gint64 end = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-        while (!done()) {
-            if (g_get_monotonic_time() > end)
-                return false;
-            if (!g_main_context_iteration(nullptr, FALSE))
-                g_usleep(2000);
-        }
-        return true;
-    }
+    static bool Until(const std::function<bool()>& done) { return WaitFor(done, 10); }
 
     // The renderer's view: the one child of the window's client area.
     GtkWidget* Video() const
