@@ -589,6 +589,10 @@ inline constexpr CLSID CLSID_OrvexStreamFormatPage{
 inline constexpr CLSID CLSID_OrvexCrossbarPage{
     0xD17F5B2E, 0x8A34, 0x4C69, {0xB0, 0xD2, 0x5E, 0x9A, 0x3C, 0x7F, 0x1A, 0x86}};
 
+// {58C1E6A4-3B92-4D07-8E1F-6A0D5C9B2E73}
+inline constexpr CLSID CLSID_OrvexDVDecoderPage{
+    0x58C1E6A4, 0x3B92, 0x4D07, {0x8E, 0x1F, 0x6A, 0x0D, 0x5C, 0x9B, 0x2E, 0x73}};
+
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID* pages) = 0;
 };
