@@ -83,7 +83,7 @@ inline void AnswerSheet(std::function<void(GtkWidget* sheet)> act)
     auto* held = new std::function<void(GtkWidget*)>(std::move(act));
     g_timeout_add(
         10,
-        [](gpointer data) {
+        [](gpointer data) -> gboolean {
             auto* sheet = static_cast<GtkWidget*>(OpenPropertyFrame());
             if (sheet == nullptr || !gtk_widget_get_mapped(sheet))
                 return G_SOURCE_CONTINUE;
