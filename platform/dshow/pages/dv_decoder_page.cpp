@@ -12,10 +12,10 @@ struct Choice {
     const char* label;
 };
 constexpr Choice kChoices[] = {
-    {DVRESOLUTION_FULL, "Full", "Full square (720 x 480)"},
-    {DVRESOLUTION_HALF, "Half", "Half square (360 x 240)"},
-    {DVRESOLUTION_QUARTER, "Quarter", "Quarter square (180 x 120)"},
-    {DVRESOLUTION_DC, "DC", "DC (88 x 60)"},
+    {DVRESOLUTION_FULL, "Full", "Full size"},
+    {DVRESOLUTION_HALF, "Half", "Half size (each side halved)"},
+    {DVRESOLUTION_QUARTER, "Quarter", "Quarter size (each side a quarter)"},
+    {DVRESOLUTION_DC, "DC", "DC (each side an eighth)"},
 };
 
 class CDVDecoderPage final : public CPropertyPageBase {
