@@ -313,8 +313,7 @@ TEST_F(DeviceDialogsTest, RemoveDownstreamLeavesExactlyTheSource)
           "name=DV; kind=pattern; dv-decoder=yes\n",
           "name=Jpeg; kind=pattern; compressed-only=yes\n"}) {
         SCOPED_TRACE(device);
-        Start(device);
-        orvexStopCapture();
+        Start(device, false);
         int before = 0;
         for (const char* name : behind) before += HasFilter(name);
         EXPECT_GE(before, 3);
