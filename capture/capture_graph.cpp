@@ -193,9 +193,12 @@ HRESULT BuildOverlayPath(IPin* videoPort)
     return g_lastHRESULT;
 }
 
-// Crossbar and DV decoder on the capture path, when there are.
+// Crossbar and DV decoder on the capture path, when there are. A rebuild
+// behind the same source finds them again: the ones held before are let go.
 void FindCaptureHelpers()
 {
+    SafeRelease(g_pCrossBar);
+    SafeRelease(g_pDVDecoder);
     if (FAILED(g_pCaptureGraph->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video,
                                               g_pSourceFilter, IID_IAMCrossbar,
                                               reinterpret_cast<void**>(&g_pCrossBar))))

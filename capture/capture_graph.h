@@ -33,6 +33,9 @@ HRESULT orvexInitVideoWindow();
 bool orvexStopGraph();
 // Tears the graph down; the state becomes 0.
 void orvexReleaseDirectShow();
+// Takes every filter downstream of filter out of the graph, the farthest
+// first.
+void orvexRemoveDownstream(IBaseFilter* filter);
 // A video input device was plugged in: capture stopped by its device's
 // fault is built and started again.
 void orvexOnDeviceArrival();

@@ -152,6 +152,24 @@ ORVEX_API int orvexGetSourceCount();
 ORVEX_API const char* orvexGetSourceName(int index);
 ORVEX_API int orvexGetCurrentSource();
 
+// ---- device dialogs ------------------------------------------------------------
+// Each opens a modal sheet over the host window and returns once it is closed.
+
+// The current device's own pages (its picture controls). Capture goes on
+// meanwhile, and what the pages change shows at once.
+ORVEX_API void orvexShowPropertiesDlg();
+// The format of the device's capture pin (or a DV decoder's display size):
+// capture stops, the graph behind the device is taken apart, the sheet is
+// shown and the graph built again in the format chosen; capture then runs,
+// also when it was stopped before, with the host window and the filters'
+// frame geometry at the new size. A format that cannot be captured gives
+// three error boxes and the device opened anew at the size the request
+// gives (E_FAIL). 0, E_FAIL without a device format, or a step's failure.
+ORVEX_API HRESULT orvexShowResolutionDlg();
+// The input selection of a capture board (see orvexIsSourceCrossBar).
+// Capture goes on meanwhile; an input chosen shows at once.
+ORVEX_API void orvexShowCrossBarDlg();
+
 // Opens the performance dialog and returns when it is closed; while it is
 // open, a second call brings it to the front. The host's windows stay usable.
 ORVEX_API void orvexShowPerformanceDlg();

@@ -117,6 +117,8 @@ void ViewerWindow::ChooseDevice(int index)
     if (index != orvexGetCurrentSource()) {
         orvexSetSource(index);
         ShowTitle();
+        if (crossbarItem_)
+            gtk_widget_set_sensitive(crossbarItem_, orvexIsSourceCrossBar() == 1);
     }
 }
 
@@ -141,10 +143,14 @@ void ViewerWindow::BuildMenu()
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), i == orvexGetCurrentSource());
         Add(devices, item, [this, i] { ChooseDevice(i); });
     }
-    // The device dialogs are not part of the library's interface yet.
-    for (const char* label :
-         {"Camera _Properties...", "Camera _Resolution...", "Video _Crossbar..."})
-        gtk_widget_set_sensitive(Add(menu_, label, nullptr), FALSE);
+    Add(menu_, "Camera _Properties...", [] { orvexShowPropertiesDlg(); });
+    Add(menu_, "Camera _Resolution...", [this] {
+        orvexShowResolutionDlg();
+        ShowTitle();
+    });
+    // Only a source with a crossbar offers one (see ChooseDevice).
+    crossbarItem_ = Add(menu_, "Video _Crossbar...", [] { orvexShowCrossBarDlg(); });
+    gtk_widget_set_sensitive(crossbarItem_, orvexIsSourceCrossBar() == 1);
     Add(menu_, "P_erformance...", [] { orvexShowPerformanceDlg(); });
     Separator(menu_);
 

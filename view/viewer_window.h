@@ -40,6 +40,7 @@ private:
 
     GtkWidget* window_ = nullptr;
     GtkWidget* menu_ = nullptr;
+    GtkWidget* crossbarItem_ = nullptr;
     CDeinterlaceFilter deinterlace_;
     CSaveBitmapFilter snapshot_;
 };

@@ -19,6 +19,9 @@ struct CaptureCalls {
     int (*isFullScreen)() = nullptr;
     void (*recordVideo)(const char* path) = nullptr;
     long (*recordedFrames)() = nullptr;
+    void (*showPropertiesDlg)() = nullptr;
+    HRESULT (*showResolutionDlg)() = nullptr;
+    void (*showCrossBarDlg)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

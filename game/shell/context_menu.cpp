@@ -68,15 +68,12 @@ ContextMenu::ContextMenu(Handler handler) : handler_(std::move(handler))
 
     AddSeparator(AddSubmenu("&Devices"));  // the devices follow at run time
 
-    // The camera's own property and format pages are not available on this
-    // system yet: the items keep their place and ids but cannot be chosen.
-    // The same holds for "Video Crossbar...", added by BuildDevicesMenu.
+    // "Video Crossbar..." follows them, added by BuildDevicesMenu for a
+    // source that has a crossbar.
     GtkWidget* configuration = AddSubmenu("Confi&guration");
     AddSeparator(configuration);
-    gtk_widget_set_sensitive(AddItem(configuration, kCmdProperties, "Camera &Properties..."),
-                             FALSE);
-    gtk_widget_set_sensitive(AddItem(configuration, kCmdResolution, "Camera &Resolution..."),
-                             FALSE);
+    AddItem(configuration, kCmdProperties, "Camera &Properties...");
+    AddItem(configuration, kCmdResolution, "Camera &Resolution...");
 
     GtkWidget* commands = AddSubmenu("&Commands");
     AddItem(commands, kCmdFullScreen, "&Full Screen", GDK_KEY_F);
@@ -176,7 +173,6 @@ void ContextMenu::BuildDevicesMenu()
     if (Capture().isSourceCrossBar() == 1) {
         GtkWidget* crossbar =
             AddItem(Submenu(kConfigurationMenu), kCmdCrossbar, "Video Crossbar...");
-        gtk_widget_set_sensitive(crossbar, FALSE);  // its page is not available yet
         gtk_widget_show(crossbar);
     }
 }

@@ -16,5 +16,8 @@ CaptureCalls LibraryCaptureCalls()
     calls.isFullScreen = orvexIsFullScreen;
     calls.recordVideo = orvexRecordVideo;
     calls.recordedFrames = orvexRecordedFrames;
+    calls.showPropertiesDlg = orvexShowPropertiesDlg;
+    calls.showResolutionDlg = orvexShowResolutionDlg;
+    calls.showCrossBarDlg = orvexShowCrossBarDlg;
     return calls;
 }

@@ -162,11 +162,15 @@ void MainWindow::Command(int command)
         case kCmdRecaptureBackground:
             game_.RequestBackgroundCapture();
             break;
-        // The camera's property, format and crossbar pages are not
-        // available on this system; their items cannot be chosen.
         case kCmdCrossbar:
+            Capture().showCrossBarDlg();
+            break;
         case kCmdProperties:
+            Capture().showPropertiesDlg();
+            break;
         case kCmdResolution:
+            Capture().showResolutionDlg();
+            break;
         default:
             break;
     }

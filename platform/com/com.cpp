@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
+
 #include <mutex>
 #include <vector>
 
@@ -63,6 +65,16 @@ void CoUninitialize()
     std::lock_guard lock(g_lock);
     if (g_initCount > 0 && --g_initCount == 0)
         CoFreeUnusedLibraries();
+}
+
+void* CoTaskMemAlloc(std::size_t bytes)
+{
+    return std::malloc(bytes == 0 ? 1 : bytes);
+}
+
+void CoTaskMemFree(void* memory)
+{
+    std::free(memory);
 }
 
 void CoFreeUnusedLibraries()

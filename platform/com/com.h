@@ -5,6 +5,7 @@
 // until CoFreeUnusedLibraries finds that they can go.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "com/guid.h"
@@ -53,6 +54,10 @@ COM_API HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsctx, 
 // registry (no outer object). Registered once, where the class is defined.
 using LPFNCREATEBUILTIN = HRESULT (*)(REFIID riid, void** ppv);
 COM_API void CoRegisterBuiltinClass(REFCLSID clsid, LPFNCREATEBUILTIN create);
+
+// Memory handed from one object to its caller, who frees it (null: nothing).
+COM_API void* CoTaskMemAlloc(std::size_t bytes);
+COM_API void CoTaskMemFree(void* memory);
 
 // Unloads each loaded module whose DllCanUnloadNow answers S_OK.
 COM_API void CoFreeUnusedLibraries();

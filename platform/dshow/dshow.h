@@ -20,11 +20,13 @@
 //
 // Implemented: media types, filters and pins, the in-place filter base, the
 // filter graph, the capture graph builder, the video input devices (with
-// crossbar and DV decoder), the video renderer. Not yet: property pages,
-// which will be a part of their own (pages/).
+// crossbar and DV decoder), the video renderer, the property pages and the
+// sheet that shows them (pages/).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "com/unknown.h"
 #include "com/variant.h"
@@ -465,11 +467,18 @@ struct ICreateDevEnum : IUnknown {
 // QueryInterface(IID_IAMStreamConfig) with its capture pin's control.
 struct IAMStreamConfig : IUnknown {
     // Asks the device for the frame size of the format block's bitmap header
-    // (FORMAT_VideoInfo only). A size the device does not offer:
-    // VFW_E_INVALIDMEDIATYPE, and the format stays.
+    // (FORMAT_VideoInfo only) in the subtype's frames, at the frame rate of
+    // AvgTimePerFrame where the device offers several (0: the first). A
+    // format the device does not offer: VFW_E_INVALIDMEDIATYPE, and the
+    // format stays.
     virtual HRESULT SetFormat(AM_MEDIA_TYPE* mt) = 0;
     // The current format, freed with DeleteMediaType.
     virtual HRESULT GetFormat(AM_MEDIA_TYPE** mt) = 0;
+    // How many formats the device offers; *size is 0 (no capability block).
+    virtual HRESULT GetNumberOfCapabilities(int* count, int* size) = 0;
+    // Format index (0 .. count - 1) as a media type that SetFormat takes,
+    // freed with DeleteMediaType; caps may be null. S_FALSE past the last.
+    virtual HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) = 0;
 };
 
 struct IOrvexFormatLog : IUnknown {
@@ -487,7 +496,133 @@ struct IAMCrossbar : IUnknown {
     virtual HRESULT get_IsRoutedTo(long output, long* input) = 0;
     // Our own: the name of an input or output pin.
     virtual HRESULT get_PinName(BOOL isInput, long index, const char** name) = 0;
+    // Our own: the kind of connector of an input or output pin, for people
+    // ("Composite", "S-Video", "Tuner", "Camera", "Video Decoder").
+    virtual HRESULT get_PinType(BOOL isInput, long index, const char** type) = 0;
 };
+
+// ---- device controls ---------------------------------------------------------
+//
+// The picture controls of a video input device (brightness, contrast,
+// exposure, ...), as a plain list that a page shows and changes. A value
+// takes effect on the device at once.
+
+enum OrvexControlType { OrvexControl_Integer, OrvexControl_Boolean, OrvexControl_Menu };
+
+struct OrvexControlMenuItem {
+    long value;
+    std::string name;
+};
+
+struct OrvexControlInfo {
+    long id = 0;
+    std::string name;
+    OrvexControlType type = OrvexControl_Integer;
+    long minimum = 0, maximum = 0, step = 1, defaultValue = 0, value = 0;
+    std::vector<OrvexControlMenuItem> menu;  // menu controls: the values allowed
+    bool inactive = false;  // has no effect now (another control decides), shown greyed
+};
+
+// {B0E5C7A2-4F13-4E9D-8C61-3A7F2D9E5B14}
+inline constexpr IID IID_IOrvexDeviceControls{
+    0xB0E5C7A2, 0x4F13, 0x4E9D, {0x8C, 0x61, 0x3A, 0x7F, 0x2D, 0x9E, 0x5B, 0x14}};
+
+struct IOrvexDeviceControls : IUnknown {
+    // Every control with its current value and state, in the device's order.
+    virtual HRESULT GetControls(std::vector<OrvexControlInfo>* controls) = 0;
+    // E_INVALIDARG for an unknown control or a value outside its range or
+    // menu, E_ACCESSDENIED for an inactive control; the value then stays.
+    virtual HRESULT SetControl(long id, long value) = 0;
+};
+
+// Control ids of the devices' controls (those of the kernel's camera
+// interface, so that a real camera's controls keep theirs).
+constexpr long kControlBrightness = 0x00980900;
+constexpr long kControlContrast = 0x00980901;
+constexpr long kControlSaturation = 0x00980902;
+constexpr long kControlPowerLineFrequency = 0x00980918;
+constexpr long kControlBacklightCompensation = 0x0098091C;
+constexpr long kControlExposureAuto = 0x009A0901;
+constexpr long kControlExposureAbsolute = 0x009A0902;
+// Values of kControlExposureAuto.
+constexpr long kExposureManual = 1;
+constexpr long kExposureAperturePriority = 3;
+
+// ---- property pages and the sheet ------------------------------------------------
+//
+// An object that has pages lists their class ids (ISpecifyPropertyPages);
+// each page class is made by CoCreateInstance without the registry. The
+// sheet (OleCreatePropertyFrame) shows every page of an object as a tab of
+// one modal dialog with "OK", "Cancel" and "Apply".
+//
+// A page changes its object either at once (the device controls and the
+// crossbar, while capture runs) or when applied (the stream format). "OK"
+// and "Apply" apply every dirty page; "Cancel" (or closing the sheet)
+// deactivates the pages without applying, and a page that changed its
+// object at once puts back what it had when it was activated or last
+// applied.
+
+struct CAUUID {
+    ULONG cElems;
+    GUID* pElems;  // CoTaskMemAlloc'ed; the caller frees it with CoTaskMemFree
+};
+
+struct PROPPAGEINFO {
+    char title[64];
+};
+
+// {9C2E1F07-6B43-4A0D-9E85-1D7B3C6A2F90}
+inline constexpr IID IID_ISpecifyPropertyPages{
+    0x9C2E1F07, 0x6B43, 0x4A0D, {0x9E, 0x85, 0x1D, 0x7B, 0x3C, 0x6A, 0x2F, 0x90}};
+// {3F6A8D21-0C57-4B94-A1E3-6D2F9B7C4E08}
+inline constexpr IID IID_IPropertyPage{
+    0x3F6A8D21, 0x0C57, 0x4B94, {0xA1, 0xE3, 0x6D, 0x2F, 0x9B, 0x7C, 0x4E, 0x08}};
+
+// The pages of this platform.
+// {6E1B4A93-2D78-4C05-B3F6-8A9D0E2C7B51}
+inline constexpr CLSID CLSID_OrvexDeviceControlsPage{
+    0x6E1B4A93, 0x2D78, 0x4C05, {0xB3, 0xF6, 0x8A, 0x9D, 0x0E, 0x2C, 0x7B, 0x51}};
+// {A4D93C60-7E1F-4B28-95A7-2C8E6F1D0B39}
+inline constexpr CLSID CLSID_OrvexStreamFormatPage{
+    0xA4D93C60, 0x7E1F, 0x4B28, {0x95, 0xA7, 0x2C, 0x8E, 0x6F, 0x1D, 0x0B, 0x39}};
+// {D17F5B2E-8A34-4C69-B0D2-5E9A3C7F1A86}
+inline constexpr CLSID CLSID_OrvexCrossbarPage{
+    0xD17F5B2E, 0x8A34, 0x4C69, {0xB0, 0xD2, 0x5E, 0x9A, 0x3C, 0x7F, 0x1A, 0x86}};
+
+// {58C1E6A4-3B92-4D07-8E1F-6A0D5C9B2E73}
+inline constexpr CLSID CLSID_OrvexDVDecoderPage{
+    0x58C1E6A4, 0x3B92, 0x4D07, {0x8E, 0x1F, 0x6A, 0x0D, 0x5C, 0x9B, 0x2E, 0x73}};
+
+struct ISpecifyPropertyPages : IUnknown {
+    virtual HRESULT GetPages(CAUUID* pages) = 0;
+};
+
+struct IPropertyPage : IUnknown {
+    // The objects the page shows (count 0: it lets go of them).
+    virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;
+    virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+    // Builds the page's widgets into container (a GtkBox) from the objects.
+    virtual HRESULT Activate(void* container) = 0;
+    // The widgets are going. A page with changes not applied puts back what
+    // it changed at once.
+    virtual HRESULT Deactivate() = 0;
+    // S_OK when the page has changes not applied, else S_FALSE.
+    virtual HRESULT IsPageDirty() = 0;
+    virtual HRESULT Apply() = 0;
+};
+
+// The sheet of the objects' pages, modal over owner (which it belongs to),
+// its top-left at (x, y) dialog units from the owner's top-left; caption
+// null: "Properties". Returns once it is closed: S_OK, or E_INVALIDARG (no
+// object or page), E_FAIL (no display; nothing is shown).
+COM_API HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption,
+                                       ULONG objects, IUnknown** ppUnk, ULONG pages,
+                                       const CLSID* pageIds, DWORD lcid, DWORD reserved,
+                                       void* pvReserved);
+
+// For tests: the GtkDialog of the sheet that is open (null when none), and
+// each widget by name within it (see the pages for their names).
+COM_API void* OpenPropertyFrame();
 
 // Device arrival: while a watch is on, every video input device that is
 // plugged in posts message to window (on the UI thread) with wParam

@@ -1,6 +1,7 @@
 // libFuzzer target: the virtual-device declarations. Whatever the text, every
 // device that is declared carries a name and frame sizes inside the bounds
-// the rest of the platform trusts.
+// the rest of the platform trusts, formats of those sizes at rates in
+// bounds, and a type for every crossbar input.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (s.width < 1 || s.width > kMaxVirtualFrameSide || s.height < 1 ||
                 s.height > kMaxVirtualFrameSide || !device.Accepts(s.width, s.height))
                 std::abort();
+        for (const VirtualFormat& f : device.formats)
+            if (f.size.width < 1 || f.size.width > kMaxVirtualFrameSide || f.size.height < 1 ||
+                f.size.height > kMaxVirtualFrameSide || f.fps < 1 || f.fps > kMaxVirtualFps ||
+                !device.Accepts(f.size.width, f.size.height))
+                std::abort();
+        if (device.crossbarTypes.size() != device.crossbarInputs.size())
+            std::abort();
     }
     return 0;
 }

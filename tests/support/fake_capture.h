@@ -19,6 +19,8 @@ struct FakeCapture {
     static inline int finalized = 0;
     static inline int starts = 0;
     static inline int resizes = 0;
+    // The device dialogs opened, in order: "properties", "resolution", "crossbar".
+    static inline std::vector<std::string> dialogs;
     static inline std::vector<int> sources;
     static inline std::string recording;
     static inline std::FILE* log = nullptr;
@@ -35,6 +37,7 @@ struct FakeCapture {
     {
         fullScreen = crossbar = running = initialized = finalized = starts = resizes = 0;
         sources.clear();
+        dialogs.clear();
         recording.clear();
         g_nCurrentSource = 0;
     }
@@ -74,6 +77,12 @@ struct FakeCapture {
         c.isFullScreen = [] { return fullScreen; };
         c.recordVideo = [](const char* path) { recording = path ? path : ""; };
         c.recordedFrames = [] { return 0L; };
+        c.showPropertiesDlg = [] { dialogs.push_back("properties"); };
+        c.showResolutionDlg = []() -> HRESULT {
+            dialogs.push_back("resolution");
+            return S_OK;
+        };
+        c.showCrossBarDlg = [] { dialogs.push_back("crossbar"); };
         return c;
     }
 };

@@ -18,6 +18,7 @@
 
 #include "capture_graph.h"
 #include "capture_internal.h"
+#include "property_sheet.h"
 #include "sources.h"
 #include "temp_registry.h"
 #include "viewer_window.h"
@@ -37,7 +38,8 @@ protected:
         previous_ = fs::current_path();
         fs::current_path(registry_.Folder());
         std::ofstream("devices") << "name=Bars; kind=pattern; pattern=smpte\n"
-                                    "name=Lines; kind=pattern; pattern=checkers-1\n";
+                                    "name=Lines; kind=pattern; pattern=checkers-1; "
+                                    "crossbar=Camera,Composite\n";
         setenv("ORVEX_VIRTUAL_DEVICES", (registry_.Folder() / "devices").c_str(), 1);
         setenv("ORVEX_REAL_DEVICES", "0", 1);
         orvexEnumerateSources();
@@ -139,10 +141,10 @@ TEST_F(ViewerTest, ASnapshotThroughSIsThePictureShown)
 {
     Open(0);
     EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(viewer->Widget())), "Orvex View - Bars");
-    // The device dialogs are not offered yet.
-    for (const char* label :
-         {"Camera _Properties...", "Camera _Resolution...", "Video _Crossbar..."})
-        EXPECT_FALSE(gtk_widget_is_sensitive(Item(viewer->Menu(), label))) << label;
+    // A source without a crossbar offers none.
+    for (const char* label : {"Camera _Properties...", "Camera _Resolution..."})
+        EXPECT_TRUE(gtk_widget_is_sensitive(Item(viewer->Menu(), label))) << label;
+    EXPECT_FALSE(gtk_widget_is_sensitive(Item(viewer->Menu(), "Video _Crossbar...")));
 
     cv::Mat picture = Snapshot();
     ASSERT_EQ(picture.cols, 352);
@@ -194,6 +196,34 @@ TEST_F(ViewerTest, ASnapshotThroughSIsThePictureShown)
         &asked);
     Key(GDK_KEY_s, GDK_CONTROL_MASK);
     EXPECT_TRUE(asked);
+}
+
+// The device dialogs open from the menu, each a sheet over the viewer, and
+// capture runs after each; the crossbar item follows the device chosen.
+TEST_F(ViewerTest, DeviceDialogItemsOpenTheirSheets)
+{
+    Open(0);
+    Choose("Lines");
+    ASSERT_TRUE(WaitFor([] { return orvexIsRunning() == 1 && orvexGetCurrentSource() == 1; }));
+    std::vector<std::string> opened;
+    for (const char* label :
+         {"Camera _Properties...", "Camera _Resolution...", "Video _Crossbar..."}) {
+        SCOPED_TRACE(label);
+        AnswerSheet([&](GtkWidget* sheet) {
+            GtkWidget* pages = FindNamed(sheet, "pages");
+            opened.push_back(gtk_notebook_get_tab_label_text(
+                GTK_NOTEBOOK(pages), gtk_notebook_get_nth_page(GTK_NOTEBOOK(pages), 0)));
+            EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(sheet)),
+                      GTK_WINDOW(viewer->Widget()));
+            PressButton(sheet, "Cancel");
+        });
+        Choose(label);
+        EXPECT_EQ(orvexIsRunning(), 1);
+    }
+    EXPECT_EQ(opened, (std::vector<std::string>{"Device Controls", "Stream Format", "Crossbar"}));
+    Choose("Bars");
+    ASSERT_TRUE(WaitFor([] { return orvexGetCurrentSource() == 0; }));
+    EXPECT_FALSE(gtk_widget_is_sensitive(Item(viewer->Menu(), "Video _Crossbar...")));
 }
 
 // On the checkerboard every row differs from the next; line copy, line

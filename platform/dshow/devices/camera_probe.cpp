@@ -159,6 +159,8 @@ bool DeviceEntry::PrefersMjpeg(FrameSize size) const
 
 FrameSize DeviceEntry::DefaultSize() const
 {
+    if (device == nullptr && !virt.formats.empty())
+        return virt.formats.front().size;
     if (device == nullptr)
         return virt.sizes.empty() ? FrameSize{320, 240} : virt.sizes.front();
     for (FrameSize s : {FrameSize{640, 480}, FrameSize{320, 240}})
@@ -172,6 +174,35 @@ FrameSize DeviceEntry::DefaultSize() const
             return s;
     }
     return {320, 240};
+}
+
+std::vector<VirtualFormat> DeviceEntry::Offered() const
+{
+    if (device == nullptr && !virt.formats.empty())
+        return virt.formats;
+    std::vector<FrameSize> sizes;
+    if (device == nullptr) {
+        sizes = virt.sizes;
+        if (sizes.empty())
+            sizes = {{640, 480}, {352, 288}, {320, 240}, {160, 120}, {80, 60}};
+    } else {
+        for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+            const GstStructure* st = gst_caps_get_structure(caps, i);
+            FrameSize s;
+            if (gst_structure_get_int(st, "width", &s.width) &&
+                gst_structure_get_int(st, "height", &s.height) &&
+                std::find(sizes.begin(), sizes.end(), s) == sizes.end())
+                sizes.push_back(s);
+        }
+    }
+    std::vector<VirtualFormat> formats;
+    for (FrameSize s : sizes) {
+        VirtualFormat f;
+        f.size = s;
+        f.type = DeliversDV() ? "dvsd" : (CompressedOnly() || PrefersMjpeg(s)) ? "MJPG" : "RGB24";
+        formats.push_back(f);
+    }
+    return formats;
 }
 
 void AddCameras(std::vector<EntryPtr>* entries)

@@ -30,6 +30,11 @@ struct DeviceEntry {
     // of their larger sizes only at a few per second) or not at all.
     bool PrefersMjpeg(FrameSize size) const;
     FrameSize DefaultSize() const;
+    // The formats the device offers, as a format page lists them: a
+    // virtual device's declared formats, else its sizes (the five common
+    // ones for any size) in the one type its frames come in; a camera's
+    // sizes, each in the type it is read in.
+    std::vector<VirtualFormat> Offered() const;
 };
 
 using EntryPtr = std::shared_ptr<DeviceEntry>;

@@ -1,18 +1,38 @@
 // The crossbar of a virtual capture board: named inputs, one output (the
-// board's video decoder), any input routable to it.
+// board's video decoder), any input routable to it. The routed input is the
+// board's own (its hardware), so that it outlasts the filter.
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "com/com.h"
 #include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual_hardware.h"
 #include "dshow/dshow.h"
 
 namespace {
 
-class CCrossbar final : public CUnknown, public IAMCrossbar {
+const char* TypeName(const std::string& type)
+{
+    if (type == "s-video")
+        return "S-Video";
+    if (type == "tuner")
+        return "Tuner";
+    if (type == "camera")
+        return "Camera";
+    return "Composite";
+}
+
+class CCrossbar final : public CUnknown, public IAMCrossbar, public ISpecifyPropertyPages {
 public:
-    explicit CCrossbar(std::vector<std::string> inputs)
-        : CUnknown("Crossbar", nullptr), m_inputs(std::move(inputs))
+    CCrossbar(std::vector<std::string> inputs, std::vector<std::string> types,
+              std::shared_ptr<VirtualHardware> hardware, bool pages)
+        : CUnknown("Crossbar", nullptr),
+          m_inputs(std::move(inputs)),
+          m_types(std::move(types)),
+          m_hardware(std::move(hardware)),
+          m_pages(pages)
     {
     }
     DECLARE_IUNKNOWN
@@ -20,6 +40,8 @@ public:
     {
         if (riid == IID_IAMCrossbar)
             return GetInterface(static_cast<IAMCrossbar*>(this), ppv);
+        if (riid == IID_ISpecifyPropertyPages && m_pages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
     HRESULT get_PinCounts(long* outputs, long* inputs) override
@@ -40,6 +62,8 @@ public:
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
         m_routed = input;
+        if (m_hardware)
+            m_hardware->SetInput(input);
         return S_OK;
     }
     HRESULT get_IsRoutedTo(long output, long* input) override
@@ -49,7 +73,7 @@ public:
         if (output != 0)
             return E_INVALIDARG;
         std::lock_guard lock(m_lock);
-        *input = m_routed;
+        *input = m_hardware ? m_hardware->Input() : m_routed;
         return S_OK;
     }
     HRESULT get_PinName(BOOL isInput, long index, const char** name) override
@@ -65,19 +89,48 @@ public:
         *name = m_inputs[index].c_str();
         return S_OK;
     }
+    HRESULT get_PinType(BOOL isInput, long index, const char** type) override
+    {
+        if (type == nullptr)
+            return E_POINTER;
+        if (!isInput && index == 0) {
+            *type = "Video Decoder";
+            return S_OK;
+        }
+        if (!isInput || index < 0 || index >= Inputs())
+            return E_INVALIDARG;
+        *type = TypeName(index < static_cast<long>(m_types.size()) ? m_types[index] : "");
+        return S_OK;
+    }
+    HRESULT GetPages(CAUUID* pages) override
+    {
+        if (pages == nullptr)
+            return E_POINTER;
+        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+        if (pages->pElems == nullptr)
+            return E_OUTOFMEMORY;
+        pages->cElems = 1;
+        pages->pElems[0] = CLSID_OrvexCrossbarPage;
+        return S_OK;
+    }
 
 private:
     long Inputs() const { return static_cast<long>(m_inputs.size()); }
     const std::vector<std::string> m_inputs;
+    const std::vector<std::string> m_types;
+    const std::shared_ptr<VirtualHardware> m_hardware;
+    const bool m_pages;
     std::mutex m_lock;
     long m_routed = 0;
 };
 
 }  // namespace
 
-IAMCrossbar* MakeCrossbar(const std::vector<std::string>& inputs)
+IAMCrossbar* MakeCrossbar(const std::vector<std::string>& inputs,
+                          const std::vector<std::string>& types,
+                          std::shared_ptr<VirtualHardware> hardware, bool pages)
 {
-    auto* c = new CCrossbar(inputs);
+    auto* c = new CCrossbar(inputs, types, std::move(hardware), pages);
     IAMCrossbar* out = nullptr;
     c->NonDelegatingQueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&out));
     return out;

@@ -4,13 +4,19 @@
 #include <atomic>
 
 #include "dshow/base/gst_support.h"
+#include "dshow/devices/virtual_hardware.h"
 
 namespace {
 
-GstCaps* RawCaps(int width, int height)
+// bgr: frames of BGR bytes, which the hardware's controls act on.
+GstCaps* RawCaps(int width, int height, int fps = 30, bool bgr = false)
 {
-    return gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT,
-                               height, "framerate", GST_TYPE_FRACTION, 30, 1, nullptr);
+    GstCaps* caps =
+        gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, width, "height", G_TYPE_INT, height,
+                            "framerate", GST_TYPE_FRACTION, fps, 1, nullptr);
+    if (bgr)
+        gst_caps_set_simple(caps, "format", G_TYPE_STRING, "BGR", nullptr);
+    return caps;
 }
 
 // A bin of the given elements linked in a row, its last one's source pad
@@ -97,7 +103,8 @@ GstPadProbeReturn CountDown(GstPad* pad, GstPadProbeInfo*, gpointer data)
     return GST_PAD_PROBE_DROP;
 }
 
-GstElement* MakeElement(const VirtualDevice& device, int width, int height)
+GstElement* MakeElement(const VirtualDevice& device, int width, int height, int fps = 30,
+                        bool bgr = false)
 {
     switch (device.kind) {
         case VirtualKind::Pattern: {
@@ -106,7 +113,7 @@ GstElement* MakeElement(const VirtualDevice& device, int width, int height)
                 gst_util_set_object_arg(G_OBJECT(src), "pattern", device.pattern.c_str());
                 g_object_set(src, "is-live", TRUE, nullptr);
             }
-            return Chain({src, Capsfilter(RawCaps(width, height))});
+            return Chain({src, Capsfilter(RawCaps(width, height, fps, bgr))});
         }
         case VirtualKind::File: {
             GstElement* src = gst_element_factory_make("filesrc", nullptr);
@@ -118,7 +125,8 @@ GstElement* MakeElement(const VirtualDevice& device, int width, int height)
                 g_object_set(src, "location", device.path.c_str(), nullptr);
             if (decode && convert)
                 g_signal_connect(decode, "pad-added", G_CALLBACK(LinkDecoded), convert);
-            return Chain({src, decode, convert, scale, rate, Capsfilter(RawCaps(width, height))});
+            return Chain(
+                {src, decode, convert, scale, rate, Capsfilter(RawCaps(width, height, fps, bgr))});
         }
         case VirtualKind::Demo:
             return MakeDemoCameraElement(device.path, width, height, true, device.speed);
@@ -151,14 +159,65 @@ GstElement* WithVideoPort(GstElement* source)
     return bin;
 }
 
-}  // namespace
+struct FrameWork {
+    std::shared_ptr<VirtualHardware> hardware;
+    int width, height;
+};
 
-GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height)
+GstPadProbeReturn ActOnFrame(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
+    auto* work = static_cast<FrameWork*>(data);
+    GstBuffer* buffer = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+    GST_PAD_PROBE_INFO_DATA(info) = buffer;
+    GstMapInfo map;
+    const int stride = GST_ROUND_UP_4(work->width * 3);
+    if (gst_buffer_map(buffer, &map, GST_MAP_READWRITE)) {
+        if (map.size >= std::size_t(stride) * work->height)
+            work->hardware->Process(map.data, work->width, work->height, stride);
+        gst_buffer_unmap(buffer, &map);
+    }
+    return GST_PAD_PROBE_OK;
+}
+
+// A live source offering frames of a type nothing here decodes.
+GstElement* UndecodableSource(const VirtualFormat& format)
+{
+    GstElement* src = gst_element_factory_make("appsrc", nullptr);
+    if (src == nullptr)
+        return nullptr;
+    // The caps are the capsfilter's: a bare appsrc answers any caps when
+    // asked before it runs.
+    const std::string media = "video/x-orvex-" + format.type;
+    GstCaps* caps = gst_caps_new_simple(media.c_str(), "width", G_TYPE_INT, format.size.width,
+                                        "height", G_TYPE_INT, format.size.height, "framerate",
+                                        GST_TYPE_FRACTION, format.fps, 1, nullptr);
+    g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, nullptr);
+    return Chain({src, Capsfilter(caps)});
+}
+
+bool Decodable(const std::string& type)
+{
+    return type == "RGB24" || type == "YUY2" || type == "MJPG" || type == "dvsd";
+}
+
+GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
+                       const std::shared_ptr<VirtualHardware>& hardware)
+{
+    const int width = format.size.width, height = format.size.height;
     if (width < 1 || height < 1 || width > kMaxVirtualFrameSide || height > kMaxVirtualFrameSide ||
         !EnsureGstreamer())
         return nullptr;
-    GstElement* element = MakeElement(device, width, height);
+    if (!Decodable(format.type))
+        return UndecodableSource(format);
+    const bool acts = hardware && hardware->ActsOnFrames();
+    GstElement* element = MakeElement(device, width, height, format.fps, acts);
+    if (element && acts) {
+        GstPad* pad = gst_element_get_static_pad(element, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, ActOnFrame,
+                          new FrameWork{hardware, width, height},
+                          [](gpointer data) { delete static_cast<FrameWork*>(data); });
+        gst_object_unref(pad);
+    }
     const int lastFrame = device.failAfter > 0 ? device.failAfter : device.stallAfter;
     if (element && lastFrame > 0) {
         GstPad* pad = gst_element_get_static_pad(element, "src");
@@ -167,10 +226,30 @@ GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int
                           [](gpointer data) { delete static_cast<Vanishing*>(data); });
         gst_object_unref(pad);
     }
-    // A camera that only offers Motion-JPEG.
-    if (element && device.compressedOnly)
+    if (element && format.type == "YUY2")
+        element = Chain({element, gst_element_factory_make("videoconvert", nullptr),
+                         Capsfilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
+                                                        "YUY2", nullptr))});
+    // A camera that offers Motion-JPEG.
+    if (element && format.type == "MJPG")
         element = Chain({element, gst_element_factory_make("jpegenc", nullptr)});
     if (element && device.videoPort)
         element = WithVideoPort(element);
     return element;
+}
+
+}  // namespace
+
+GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height)
+{
+    VirtualFormat format;
+    format.size = {width, height};
+    format.type = device.compressedOnly ? "MJPG" : "RGB24";
+    return MakeSource(device, format, nullptr);
+}
+
+GstElement* MakeVirtualSourceElement(const VirtualDevice& device, const VirtualFormat& format,
+                                     std::shared_ptr<VirtualHardware> hardware)
+{
+    return MakeSource(device, format, hardware);
 }

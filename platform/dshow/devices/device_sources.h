@@ -5,16 +5,27 @@
 
 #include <gst/gst.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "dshow/devices/virtual_devices.h"
+
+class VirtualHardware;
 
 // A new floating element (a bin for file sources) delivering width x height
 // video of the device: pattern devices videotestsrc (live, 30 fps); file
 // devices filesrc ! decodebin, converted and scaled to the size; demo
 // devices the demo camera. Null when GStreamer or an element is missing.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height);
+// The same in one of the device's formats: raw frames for RGB24 (BGR bytes)
+// and YUY2, Motion-JPEG for MJPG, and for a type nothing here decodes a
+// source whose frames are of that type (it offers them and delivers none).
+// With hardware whose controls or inputs act on frames, they act on every
+// frame before it is encoded.
+COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device,
+                                             const VirtualFormat& format,
+                                             std::shared_ptr<VirtualHardware> hardware);
 
 // The demo camera at width x height and 30 fps: BGR frames, top-down (as
 // GStreamer's raw video always is), time stamps n / 30 s from the start.
@@ -30,4 +41,8 @@ COM_API GstElement* MakeDemoCameraElement(const std::string& scriptPath, int wid
 struct IAMCrossbar;
 // A crossbar with the named inputs and one output, input 0 routed; one
 // reference.
-IAMCrossbar* MakeCrossbar(const std::vector<std::string>& inputs);
+// hardware (may be null) holds the routed input; pages: whether it lists
+// its page.
+IAMCrossbar* MakeCrossbar(const std::vector<std::string>& inputs,
+                          const std::vector<std::string>& types,
+                          std::shared_ptr<VirtualHardware> hardware, bool pages);

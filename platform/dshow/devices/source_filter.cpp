@@ -5,17 +5,22 @@
 
 #include <mutex>
 
+#include "com/com.h"
 #include "dshow/base/filter_base.h"
 #include "dshow/devices/device_sources.h"
 #include "dshow/devices/stream_config.h"
+#include "dshow/devices/virtual_hardware.h"
 
 namespace {
 
 // A device's source filter. Its element is made at the first GetElement,
-// at the size the capture pin's format control holds then. Its pins:
+// in the format the capture pin's format control holds then, and made anew
+// when that format has changed while no pin is connected. Its pins:
 // "Capture" (pad src) and, on devices that have one, "VP", a video port
-// (pad vp) carrying the same picture.
-class CDeviceSourceFilter final : public CGraphFilterBase {
+// (pad vp) carrying the same picture. It lists the device controls page.
+class CDeviceSourceFilter final : public CGraphFilterBase,
+                                  public IOrvexDeviceControls,
+                                  public ISpecifyPropertyPages {
 public:
     explicit CDeviceSourceFilter(EntryPtr entry)
         : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource), m_entry(entry)
@@ -23,10 +28,14 @@ public:
         m_pConfig = new CStreamConfig(entry);
         m_pConfig->NonDelegatingAddRef();
         m_pins.Add(this, "Capture", PINDIR_OUTPUT, "src", PIN_CATEGORY_CAPTURE);
-        if (entry->device == nullptr && entry->virt.videoPort)
-            m_pins.Add(this, "VP", PINDIR_OUTPUT, "vp", PIN_CATEGORY_VIDEOPORT);
-        if (entry->device == nullptr && !entry->virt.crossbarInputs.empty())
-            m_pCrossbar = MakeCrossbar(entry->virt.crossbarInputs);
+        if (entry->device == nullptr) {
+            m_hardware = VirtualHardware::For(entry->virt);
+            if (entry->virt.videoPort)
+                m_pins.Add(this, "VP", PINDIR_OUTPUT, "vp", PIN_CATEGORY_VIDEOPORT);
+            if (!entry->virt.crossbarInputs.empty())
+                m_pCrossbar = MakeCrossbar(entry->virt.crossbarInputs, entry->virt.crossbarTypes,
+                                           m_hardware, entry->virt.crossbarPages);
+        }
     }
     ~CDeviceSourceFilter() override
     {
@@ -40,9 +49,13 @@ public:
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
-        // The capture pin's format control.
-        if (riid == IID_IAMStreamConfig)
+        // The capture pin's format control, where the device has one.
+        if (riid == IID_IAMStreamConfig && (m_entry->device || m_entry->virt.streamConfig))
             return m_pConfig->NonDelegatingQueryInterface(riid, ppv);
+        if (riid == IID_IOrvexDeviceControls)
+            return GetInterface(static_cast<IOrvexDeviceControls*>(this), ppv);
+        if (riid == IID_ISpecifyPropertyPages && (m_entry->device || m_entry->virt.devicePages))
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         // The crossbar in front of a capture board's decoder.
         if (riid == IID_IAMCrossbar && m_pCrossbar)
             return m_pCrossbar->QueryInterface(riid, ppv);
@@ -51,18 +64,64 @@ public:
     void* GetElement() override
     {
         std::lock_guard lock(m_lock);
+        const VirtualFormat format = m_pConfig->Format();
+        if (m_pElement && !(format == m_elementFormat) && !AnyPinConnected()) {
+            // The element was made in another format: it leaves its bin
+            // (the graph's pipeline) and a new one takes its place there.
+            gst_element_set_state(m_pElement, GST_STATE_NULL);
+            if (GstObject* parent = gst_object_get_parent(GST_OBJECT(m_pElement))) {
+                gst_bin_remove(GST_BIN(parent), m_pElement);
+                gst_object_unref(parent);
+            }
+            gst_object_unref(m_pElement);
+            m_pElement = nullptr;
+        }
         if (m_pElement == nullptr) {
-            const FrameSize size = m_pConfig->Size();
             GstElement* e = m_entry->device
-                                ? MakeCameraElement(size, m_pConfig->Compressed())
-                                : MakeVirtualSourceElement(m_entry->virt, size.width, size.height);
-            if (e)
+                                ? MakeCameraElement(format.size, m_pConfig->Compressed())
+                                : MakeVirtualSourceElement(m_entry->virt, format, m_hardware);
+            if (e) {
                 m_pElement = GST_ELEMENT(gst_object_ref_sink(e));
+                m_elementFormat = format;
+            }
         }
         return m_pElement;
     }
 
+    HRESULT GetControls(std::vector<OrvexControlInfo>* controls) override
+    {
+        if (controls == nullptr)
+            return E_POINTER;
+        controls->clear();
+        if (m_hardware)
+            *controls = m_hardware->Controls();
+        return S_OK;
+    }
+    HRESULT SetControl(long id, long value) override
+    {
+        return m_hardware ? m_hardware->SetControl(id, value) : E_INVALIDARG;
+    }
+    HRESULT GetPages(CAUUID* pages) override
+    {
+        if (pages == nullptr)
+            return E_POINTER;
+        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+        if (pages->pElems == nullptr)
+            return E_OUTOFMEMORY;
+        pages->cElems = 1;
+        pages->pElems[0] = CLSID_OrvexDeviceControlsPage;
+        return S_OK;
+    }
+
 private:
+    bool AnyPinConnected() const
+    {
+        for (int i = 0; i < m_pins.Count(); ++i)
+            if (m_pins.At(i)->IsConnected())
+                return true;
+        return false;
+    }
+
     GstElement* MakeCameraElement(FrameSize size, bool mjpeg)
     {
         GstElement* src = gst_device_create_element(m_entry->device, nullptr);
@@ -91,8 +150,10 @@ private:
     EntryPtr m_entry;
     CStreamConfig* m_pConfig;
     IAMCrossbar* m_pCrossbar = nullptr;
+    std::shared_ptr<VirtualHardware> m_hardware;  // virtual devices
     std::mutex m_lock;
     GstElement* m_pElement = nullptr;
+    VirtualFormat m_elementFormat;
 };
 
 }  // namespace

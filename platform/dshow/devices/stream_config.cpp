@@ -3,11 +3,63 @@
 
 #include <cstdlib>
 
+#include "com/com.h"
 #include "dshow/base/media_types.h"
+
+namespace {
+
+GUID SubtypeOf(const std::string& type)
+{
+    if (type == "RGB24")
+        return MEDIASUBTYPE_RGB24;
+    if (type.size() != 4)
+        return MEDIASUBTYPE_NULL;
+    return FourCCGuid(MakeFourCC(type[0], type[1], type[2], type[3]));
+}
+
+// A media type of the format, as GetFormat and GetStreamCaps hand it out.
+HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** out)
+{
+    auto* mt = new CMediaType;
+    mt->SetType(&MEDIATYPE_Video);
+    const GUID subtype = SubtypeOf(f.type);
+    mt->SetSubtype(&subtype);
+    if (videoInfo) {
+        VIDEOINFOHEADER vih{};
+        vih.AvgTimePerFrame = 10000000 / (f.fps > 0 ? f.fps : 30);
+        vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        vih.bmiHeader.biWidth = f.size.width;
+        vih.bmiHeader.biHeight = f.size.height;
+        vih.bmiHeader.biPlanes = 1;
+        vih.bmiHeader.biBitCount = f.type == "RGB24" ? 24 : f.type == "YUY2" ? 16 : 24;
+        vih.bmiHeader.biCompression = f.type == "RGB24" ? BI_RGB : subtype.Data1;
+        vih.bmiHeader.biSizeImage =
+            static_cast<DWORD>(((f.size.width * 3 + 3) & ~3) * f.size.height);
+        mt->SetFormatType(&FORMAT_VideoInfo);
+        if (!mt->SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof(vih))) {
+            delete mt;
+            return E_OUTOFMEMORY;
+        }
+    } else {
+        // A block laid out otherwise than a VIDEOINFOHEADER.
+        const BYTE other[112] = {};
+        mt->SetFormatType(&FORMAT_VideoInfo2);
+        if (!mt->SetFormat(other, sizeof(other))) {
+            delete mt;
+            return E_OUTOFMEMORY;
+        }
+    }
+    *out = mt;
+    return S_OK;
+}
+
+}  // namespace
 
 CStreamConfig::CStreamConfig(EntryPtr entry)
     : CUnknown("Stream config", nullptr), m_entry(std::move(entry)), m_size(m_entry->DefaultSize())
 {
+    if (Declared())
+        m_format = m_entry->virt.formats.front();
 }
 
 HRESULT CStreamConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -16,6 +68,8 @@ HRESULT CStreamConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IOrvexFormatLog)
         return GetInterface(static_cast<IOrvexFormatLog*>(this), ppv);
+    if (riid == IID_ISpecifyPropertyPages && (m_entry->device || m_entry->virt.formatPages))
+        return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
 }
 
@@ -33,6 +87,25 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
         size = {vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
     }
+    if (Declared() && videoInfo) {
+        // The type and size must be offered together; the rate, when
+        // asked, picks among the formats that agree on both.
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+        const VirtualFormat* match = nullptr;
+        for (const VirtualFormat& f : m_entry->virt.formats) {
+            if (SubtypeOf(f.type) != mt->subtype || !(f.size == size))
+                continue;
+            if (match == nullptr ||
+                (vih->AvgTimePerFrame > 0 && 10000000 / f.fps == vih->AvgTimePerFrame))
+                match = &f;
+        }
+        m_attempts.push_back({size, match != nullptr});
+        if (match == nullptr)
+            return VFW_E_INVALIDMEDIATYPE;
+        m_format = *match;
+        m_size = size;
+        return S_OK;
+    }
     const bool subtypeOk = !m_entry->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
     const bool ok = videoInfo && subtypeOk && m_entry->Accepts(size.width, size.height);
     m_attempts.push_back({size, ok});
@@ -49,38 +122,47 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
     if (out == nullptr)
         return E_POINTER;
     std::lock_guard lock(m_lock);
-    auto* mt = new CMediaType;
-    mt->SetType(&MEDIATYPE_Video);
-    const bool mjpeg = CompressedLocked();
-    mt->SetSubtype(mjpeg                   ? &MEDIASUBTYPE_MJPG
-                   : m_entry->DeliversDV() ? &MEDIASUBTYPE_dvsd
-                                           : &MEDIASUBTYPE_RGB24);
-    if (m_entry->VideoInfo()) {
-        VIDEOINFOHEADER vih{};
-        vih.AvgTimePerFrame = 10000000 / 30;
-        vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        vih.bmiHeader.biWidth = m_size.width;
-        vih.bmiHeader.biHeight = m_size.height;
-        vih.bmiHeader.biPlanes = 1;
-        vih.bmiHeader.biBitCount = 24;
-        vih.bmiHeader.biCompression = mjpeg ? MakeFourCC('M', 'J', 'P', 'G') : BI_RGB;
-        vih.bmiHeader.biSizeImage =
-            static_cast<DWORD>(((m_size.width * 3 + 3) & ~3) * m_size.height);
-        mt->SetFormatType(&FORMAT_VideoInfo);
-        if (!mt->SetFormat(reinterpret_cast<const BYTE*>(&vih), sizeof(vih))) {
-            delete mt;
-            return E_OUTOFMEMORY;
-        }
-    } else {
-        // A block laid out otherwise than a VIDEOINFOHEADER.
-        const BYTE other[112] = {};
-        mt->SetFormatType(&FORMAT_VideoInfo2);
-        if (!mt->SetFormat(other, sizeof(other))) {
-            delete mt;
-            return E_OUTOFMEMORY;
-        }
+    VirtualFormat f = m_format;
+    if (!Declared()) {
+        f.size = m_size;
+        f.fps = 30;
+        f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
     }
-    *out = mt;
+    return MakeMediaType(f, m_entry->VideoInfo(), out);
+}
+
+HRESULT CStreamConfig::GetNumberOfCapabilities(int* count, int* size)
+{
+    if (count == nullptr || size == nullptr)
+        return E_POINTER;
+    *count = static_cast<int>(m_entry->Offered().size());
+    *size = 0;
+    return S_OK;
+}
+
+HRESULT CStreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE*)
+{
+    if (mt == nullptr)
+        return E_POINTER;
+    *mt = nullptr;
+    const std::vector<VirtualFormat> offered = m_entry->Offered();
+    if (index < 0)
+        return E_INVALIDARG;
+    if (index >= static_cast<int>(offered.size()))
+        return S_FALSE;
+    // Whatever its format block, a capability describes its size.
+    return MakeMediaType(offered[index], true, mt);
+}
+
+HRESULT CStreamConfig::GetPages(CAUUID* pages)
+{
+    if (pages == nullptr)
+        return E_POINTER;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (pages->pElems == nullptr)
+        return E_OUTOFMEMORY;
+    pages->cElems = 1;
+    pages->pElems[0] = CLSID_OrvexStreamFormatPage;
     return S_OK;
 }
 
@@ -115,5 +197,18 @@ bool CStreamConfig::Compressed()
 
 bool CStreamConfig::CompressedLocked() const
 {
+    if (Declared())
+        return m_format.type == "MJPG";
     return m_entry->CompressedOnly() || m_entry->PrefersMjpeg(m_size);
+}
+
+VirtualFormat CStreamConfig::Format()
+{
+    std::lock_guard lock(m_lock);
+    if (Declared())
+        return m_format;
+    VirtualFormat f;
+    f.size = m_size;
+    f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
+    return f;
 }

@@ -1,6 +1,7 @@
 // The capture pin's format control of a video input device: the frame size
 // the device is asked for (IAMStreamConfig) and a log of what it was asked
-// (IOrvexFormatLog). Never included by the system's own code.
+// (IOrvexFormatLog), the formats it offers, and the format page it lists
+// (ISpecifyPropertyPages). Never included by the system's own code.
 #pragma once
 
 #include <mutex>
@@ -10,7 +11,10 @@
 #include "dshow/devices/camera_probe.h"
 #include "dshow/dshow.h"
 
-class CStreamConfig final : public CUnknown, public IAMStreamConfig, public IOrvexFormatLog {
+class CStreamConfig final : public CUnknown,
+                            public IAMStreamConfig,
+                            public IOrvexFormatLog,
+                            public ISpecifyPropertyPages {
 public:
     // Starts at the device's default size.
     explicit CStreamConfig(EntryPtr entry);
@@ -20,15 +24,23 @@ public:
 
     HRESULT SetFormat(AM_MEDIA_TYPE* mt) override;
     HRESULT GetFormat(AM_MEDIA_TYPE** out) override;
+    HRESULT GetNumberOfCapabilities(int* count, int* size) override;
+    HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) override;
+    HRESULT GetPages(CAUUID* pages) override;
     int SetFormatCalls() override;
     bool Attempt(int i, int* width, int* height, bool* accepted) override;
 
     FrameSize Size();
     // Frames come as Motion-JPEG at the current size.
     bool Compressed();
+    // The current format (its type as the frames come).
+    VirtualFormat Format();
 
 private:
     bool CompressedLocked() const;
+    // Whether the device's formats are declared one by one (each a type,
+    // a size and a rate), rather than as sizes in one type.
+    bool Declared() const { return !m_entry->device && !m_entry->virt.formats.empty(); }
     struct Try {
         FrameSize size;
         bool accepted;
@@ -36,5 +48,6 @@ private:
     EntryPtr m_entry;
     std::mutex m_lock;
     FrameSize m_size;
+    VirtualFormat m_format;  // declared formats: the current one
     std::vector<Try> m_attempts;
 };

@@ -100,10 +100,73 @@ bool ParseSizes(std::string_view s, std::vector<FrameSize>* sizes)
     return true;
 }
 
+constexpr const char* kInputTypes[] = {"composite", "s-video", "tuner", "camera"};
+
+// "NAME" or "NAME:TYPE"; a colon followed by anything but a type is a part
+// of the name.
+void SplitInput(std::string_view item, std::string* name, std::string* type)
+{
+    const std::size_t colon = item.rfind(':');
+    if (colon != std::string_view::npos) {
+        const std::string_view t = Trim(item.substr(colon + 1));
+        for (const char* known : kInputTypes)
+            if (t == known) {
+                *name = Trim(item.substr(0, colon));
+                *type = t;
+                return;
+            }
+    }
+    *name = item;
+    *type = "composite";
+}
+
+// TYPE WxH[@FPS]; TYPE is RGB24, YUY2, MJPG or four letters and digits.
+bool ParseFormat(std::string_view item, VirtualFormat* f)
+{
+    const std::size_t space = item.find(' ');
+    if (space == std::string_view::npos)
+        return false;
+    const std::string_view type = item.substr(0, space);
+    std::string_view rest = Trim(item.substr(space + 1));
+    if (type != "RGB24") {
+        if (type.size() != 4)
+            return false;
+        for (char c : type)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+                return false;
+    }
+    f->type = type;
+    f->fps = 30;
+    const std::size_t at = rest.find('@');
+    if (at != std::string_view::npos) {
+        if (!ParseInt(rest.substr(at + 1), 1, kMaxVirtualFps, &f->fps))
+            return false;
+        rest = rest.substr(0, at);
+    }
+    const std::size_t x = rest.find('x');
+    return x != std::string_view::npos &&
+           ParseInt(rest.substr(0, x), 1, kMaxVirtualFrameSide, &f->size.width) &&
+           ParseInt(rest.substr(x + 1), 1, kMaxVirtualFrameSide, &f->size.height);
+}
+
 }  // namespace
+
+bool VirtualDevice::HasControl(std::string_view key) const
+{
+    for (const std::string& c : controls)
+        if (c == key)
+            return true;
+    return false;
+}
 
 bool VirtualDevice::Accepts(int width, int height) const
 {
+    if (!formats.empty()) {
+        for (const VirtualFormat& f : formats)
+            if (f.size.width == width && f.size.height == height)
+                return true;
+        return false;
+    }
     if (sizes.empty())
         return width >= 1 && height >= 1 && width <= kMaxVirtualFrameSide &&
                height <= kMaxVirtualFrameSide;
@@ -128,7 +191,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
     std::set<std::string, std::less<>> seen;
     bool haveKind = false, haveName = false;
     std::string script, file, pattern;
-    bool speedGiven = false;
+    bool speedGiven = false, sizesGiven = false;
     for (std::string_view field : Split(line, ';')) {
         if (field.empty())
             continue;  // a trailing or doubled separator
@@ -161,6 +224,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
             if (!ParseSizes(value, &d.sizes))
                 return fail(
                     "sizes must be \"any\" or up to 64 WxH pairs (1 to 4096) separated by commas");
+            sizesGiven = true;
         } else if (key == "pattern") {
             pattern = value;
             ok = false;
@@ -177,7 +241,51 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
                     !ValidUtf8(input))
                     return fail(
                         "crossbar must list 1 to 16 non-empty input names separated by commas");
-                d.crossbarInputs.emplace_back(input);
+                std::string name, type;
+                SplitInput(input, &name, &type);
+                if (name.empty())
+                    return fail(
+                        "crossbar must list 1 to 16 non-empty input names separated by commas");
+                d.crossbarInputs.push_back(std::move(name));
+                d.crossbarTypes.push_back(std::move(type));
+            }
+        } else if (key == "formats") {
+            for (std::string_view item : Split(value, ',')) {
+                VirtualFormat f;
+                if (d.formats.size() == kMaxVirtualFormats || !ParseFormat(item, &f))
+                    return fail(
+                        "formats must list up to 64 formats \"TYPE WxH\" or \"TYPE WxH@FPS\" "
+                        "(TYPE RGB24 or four letters or digits, sides 1 to 4096, 1 to 240 "
+                        "frames a second) separated by commas");
+                d.formats.push_back(std::move(f));
+            }
+        } else if (key == "controls") {
+            for (std::string_view item : Split(value, ',')) {
+                if (item == "all") {
+                    for (const char* k : kVirtualControlKeys)
+                        if (!d.HasControl(k))
+                            d.controls.emplace_back(k);
+                    continue;
+                }
+                bool known = false;
+                for (const char* k : kVirtualControlKeys) known = known || item == k;
+                if (!known)
+                    return fail("unknown control \"" + std::string(item) + "\"");
+                if (!d.HasControl(item))
+                    d.controls.emplace_back(item);
+            }
+        } else if (key == "stream-config") {
+            ok = ParseBool(value, &d.streamConfig);
+        } else if (key == "no-pages") {
+            for (std::string_view item : Split(value, ',')) {
+                if (item == "device")
+                    d.devicePages = false;
+                else if (item == "format")
+                    d.formatPages = false;
+                else if (item == "crossbar")
+                    d.crossbarPages = false;
+                else
+                    return fail("no-pages must list device, format or crossbar");
             }
         } else if (key == "video-port") {
             ok = ParseBool(value, &d.videoPort);
@@ -224,6 +332,8 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         return fail("speed belongs to kind demo");
     if (d.kind == VirtualKind::File && file.empty())
         return fail("kind file needs file=PATH");
+    if (!d.formats.empty() && (sizesGiven || d.compressedOnly))
+        return fail("formats replaces sizes and compressed-only");
     if (!pattern.empty())
         d.pattern = pattern;
     d.path = d.kind == VirtualKind::File ? file : script;

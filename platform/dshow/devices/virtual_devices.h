@@ -17,6 +17,22 @@ struct FrameSize {
     bool operator==(const FrameSize&) const = default;
 };
 
+// One format a device offers: the type of its frames (RGB24, YUY2, MJPG, or
+// the four-character code of a compressed type nothing here decodes), a size
+// and a frame rate.
+struct VirtualFormat {
+    std::string type = "RGB24";
+    FrameSize size;
+    int fps = 30;
+    bool operator==(const VirtualFormat&) const = default;
+};
+
+// The controls a virtual device may have, by their key in the file.
+constexpr const char* kVirtualControlKeys[] = {
+    "brightness",          "contrast", "saturation",
+    "exposure-auto",       "exposure", "backlight-compensation",
+    "power-line-frequency"};
+
 struct COM_API VirtualDevice {
     std::string name;
     VirtualKind kind = VirtualKind::Pattern;
@@ -24,6 +40,13 @@ struct COM_API VirtualDevice {
     std::string pattern = "smpte";  // kind pattern
     std::string path;               // kind file: the video; kind demo: the script (may be empty)
     std::vector<std::string> crossbarInputs;  // empty: no crossbar
+    std::vector<std::string> crossbarTypes;   // one per input: composite, s-video, tuner, camera
+    std::vector<VirtualFormat> formats;       // empty: the sizes, in the one type they come in
+    std::vector<std::string> controls;        // keys of kVirtualControlKeys, in the file's order
+    bool streamConfig = true;                 // false: the capture pin has no format control
+    bool devicePages = true;                  // false: the source filter lists no pages
+    bool formatPages = true;                  // false: the format control lists no pages
+    bool crossbarPages = true;                // false: the crossbar lists no pages
     bool videoPort = false;
     bool dvDecoder = false;
     bool nameUnreadable = false;
@@ -34,10 +57,13 @@ struct COM_API VirtualDevice {
     int speed = 1;                // kind demo: frames leave speed times faster than 30 a second
 
     bool Accepts(int width, int height) const;
+    bool HasControl(std::string_view key) const;
 };
 
 constexpr int kMaxVirtualFrameSide = 4096;
 constexpr int kMaxDemoSpeed = 1000;
+constexpr int kMaxVirtualFps = 240;
+constexpr std::size_t kMaxVirtualFormats = 64;
 
 // Parses one line. true with *device filled for a declaration; false for a
 // blank or comment line (*error empty) or a bad one (*error says why).

@@ -45,7 +45,7 @@ namespace {
 
 // The DV decoder. The display size shrinks the picture by 1, 2, 4 or 8 on
 // each side; it takes effect when the stream's size becomes known.
-class CDVDecoder final : public CElementFilter, public IIPDVDec {
+class CDVDecoder final : public CElementFilter, public IIPDVDec, public ISpecifyPropertyPages {
 public:
     CDVDecoder()
         : CElementFilter("DV video decoder", CLSID_DVVideoCodec,
@@ -57,7 +57,20 @@ public:
     {
         if (riid == IID_IIPDVDec)
             return GetInterface(static_cast<IIPDVDec*>(this), ppv);
+        if (riid == IID_ISpecifyPropertyPages)
+            return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         return CElementFilter::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT GetPages(CAUUID* pages) override
+    {
+        if (pages == nullptr)
+            return E_POINTER;
+        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+        if (pages->pElems == nullptr)
+            return E_OUTOFMEMORY;
+        pages->cElems = 1;
+        pages->pElems[0] = CLSID_OrvexDVDecoderPage;
+        return S_OK;
     }
     void* GetElement() override
     {

@@ -135,8 +135,8 @@ TEST_F(ShellTest, MenuHoldsItsSubmenusAndItems)
     EXPECT_EQ(top, (Lines_{"_File", "_Devices", "Confi_guration", "_Commands", "_Help"}));
 
     EXPECT_EQ(Lines(window->Menu().Submenu(0)), (Lines_{"--", "105 E_xit"}));
-    EXPECT_EQ(Lines(window->Menu().Submenu(2)), (Lines_{"--", "40012 Camera _Properties... (off)",
-                                                        "40013 Camera _Resolution... (off)"}));
+    EXPECT_EQ(Lines(window->Menu().Submenu(2)),
+              (Lines_{"--", "40012 Camera _Properties...", "40013 Camera _Resolution..."}));
     EXPECT_EQ(Lines(window->Menu().Submenu(3)), (Lines_{"40005 _Full Screen", "40017 Setup"}));
     EXPECT_EQ(Lines(window->Menu().Submenu(4)), (Lines_{"104 _About ..."}));
 
@@ -179,10 +179,9 @@ TEST_F(ShellTest, WithoutDevicesOnlyTheSeparatorIsLeft)
 TEST_F(ShellTest, CrossbarItemOnlyForASourceWithACrossbar)
 {
     GtkWidget* configuration = window->Menu().Submenu(2);
-    const Lines_ without = {"--", "40012 Camera _Properties... (off)",
-                            "40013 Camera _Resolution... (off)"};
+    const Lines_ without = {"--", "40012 Camera _Properties...", "40013 Camera _Resolution..."};
     Lines_ with = without;
-    with.push_back("40000 Video Crossbar... (off)");
+    with.push_back("40000 Video Crossbar...");
 
     EXPECT_EQ(Lines(configuration), without);
     FakeCapture::crossbar = 1;
@@ -193,6 +192,15 @@ TEST_F(ShellTest, CrossbarItemOnlyForASourceWithACrossbar)
     FakeCapture::crossbar = 0;
     window->Menu().BuildDevicesMenu();
     EXPECT_EQ(Lines(configuration), without);
+}
+
+TEST_F(ShellTest, DeviceDialogItemsOpenTheirDialogs)
+{
+    FakeCapture::crossbar = 1;
+    window->Menu().BuildDevicesMenu();
+    for (int command : {kCmdProperties, kCmdResolution, kCmdCrossbar})
+        Choose(window->Menu().Item(command));
+    EXPECT_EQ(FakeCapture::dialogs, (Lines_{"properties", "resolution", "crossbar"}));
 }
 
 TEST_F(ShellTest, KeysToggleFullScreenAndRequestABackground)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "library_shell_fixture.h"
+#include "property_sheet.h"
 #include "recorded_video.h"
 #include "shell/commands.h"
 #include "shell/setup_dialog.h"
@@ -71,11 +72,21 @@ TEST_F(MenusAndDialogs, EveryItemAndDialogOpensAndClosesAgainAndAgain)
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
 
-        // The devices, and the items that cannot be chosen.
+        // The devices, and the device's sheets: closed with Cancel, then
+        // the format sheet with OK (the graph is built again).
         Choose(kCmdFirstDevice + 1);
         Choose(kCmdFirstDevice);
-        Choose(kCmdProperties);
-        Choose(kCmdResolution);
+        int sheets = 0;
+        for (int command : {kCmdProperties, kCmdResolution, kCmdResolution}) {
+            const char* button = sheets == 2 ? "OK" : "Cancel";
+            AnswerSheet([&sheets, button](GtkWidget* sheet) {
+                ++sheets;
+                PressButton(sheet, button);
+            });
+            Choose(command);
+            EXPECT_EQ(OpenPropertyFrame(), nullptr);
+        }
+        EXPECT_EQ(sheets, 3);
         EXPECT_EQ(orvexIsRunning(), 1);
 
         // Full screen from the menu and the keys, and back.

@@ -63,6 +63,33 @@ TEST(VirtualDeviceLine, GoodLines)
              EXPECT_TRUE(d.videoPort && d.dvDecoder && d.nameUnreadable && d.compressedOnly);
              EXPECT_FALSE(d.videoInfo);
          }},
+        {"name=Board; kind=pattern; crossbar=Composite, S-Video:s-video, Tuner:tuner, "
+         "Cam:era, USB:camera",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.crossbarInputs, (std::vector<std::string>{"Composite", "S-Video", "Tuner",
+                                                                   "Cam:era", "USB"}));
+             EXPECT_EQ(d.crossbarTypes, (std::vector<std::string>{"composite", "s-video", "tuner",
+                                                                  "composite", "camera"}));
+         }},
+        {"name=Webcam; kind=demo; formats=RGB24 320x240, YUY2 640x480@15, MJPG 640x480, "
+         "H264 1280x720@60; controls=brightness, exposure-auto, brightness",
+         [](const VirtualDevice& d) {
+             ASSERT_EQ(d.formats.size(), 4u);
+             EXPECT_EQ(d.formats[0], (VirtualFormat{"RGB24", {320, 240}, 30}));
+             EXPECT_EQ(d.formats[1], (VirtualFormat{"YUY2", {640, 480}, 15}));
+             EXPECT_EQ(d.formats[3], (VirtualFormat{"H264", {1280, 720}, 60}));
+             // The formats' sizes are the ones accepted.
+             EXPECT_TRUE(d.Accepts(640, 480));
+             EXPECT_FALSE(d.Accepts(352, 288));
+             EXPECT_EQ(d.controls, (std::vector<std::string>{"brightness", "exposure-auto"}));
+             EXPECT_TRUE(d.streamConfig && d.devicePages && d.formatPages && d.crossbarPages);
+         }},
+        {"name=Bare; kind=pattern; controls=all; stream-config=no; no-pages=device,crossbar",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.controls.size(), std::size(kVirtualControlKeys));
+             EXPECT_FALSE(d.streamConfig || d.devicePages || d.crossbarPages);
+             EXPECT_TRUE(d.formatPages);
+         }},
         {"name=Caméra ünïcode; kind=pattern; video-port=no",
          [](const VirtualDevice& d) {
              EXPECT_EQ(d.name, "Caméra ünïcode");
@@ -132,6 +159,21 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=X; kind=demo; speed=0", "speed must be"},
         {"name=X; kind=demo; speed=1001", "speed must be"},
         {"name=X; kind=demo; speed=1.5", "speed must be"},
+        {"name=X; kind=pattern; crossbar=:tuner", "crossbar must"},
+        {"name=X; kind=pattern; formats=", "formats must"},
+        {"name=X; kind=pattern; formats=RGB24", "formats must"},
+        {"name=X; kind=pattern; formats=RGB 320x240", "formats must"},
+        {"name=X; kind=pattern; formats=YU-2 320x240", "formats must"},
+        {"name=X; kind=pattern; formats=MJPG 320x240@0", "formats must"},
+        {"name=X; kind=pattern; formats=MJPG 320x240@241", "formats must"},
+        {"name=X; kind=pattern; formats=MJPG 0x240", "formats must"},
+        {"name=X; kind=pattern; formats=MJPG 320x240,", "formats must"},
+        {"name=X; kind=pattern; formats=MJPG 320x240; sizes=320x240", "formats replaces"},
+        {"name=X; kind=pattern; formats=MJPG 320x240; compressed-only=yes", "formats replaces"},
+        {"name=X; kind=pattern; controls=zoom", "unknown control"},
+        {"name=X; kind=pattern; controls=", "unknown control"},
+        {"name=X; kind=pattern; stream-config=perhaps", "yes or no"},
+        {"name=X; kind=pattern; no-pages=all", "no-pages must"},
     };
     for (const Case& c : cases) {
         VirtualDevice d;

@@ -1,0 +1,196 @@
+// The device dialogs: the device's own pages, its format pages with the
+// rebuild of the graph behind the source, and its crossbar's pages.
+#include "capture_graph.h"
+#include "capture_internal.h"
+#include "com/com.h"
+#include "sources.h"
+
+namespace {
+
+// Shows the pages that specify lists for object in one sheet over the host
+// window, at (x, y) dialog units; lets go of specify.
+void ShowPages(IUnknown* object, ISpecifyPropertyPages* specify, UINT x, UINT y)
+{
+    CAUUID pages{0, nullptr};
+    if (SUCCEEDED(specify->GetPages(&pages)))
+        OleCreatePropertyFrame(g_hWnd, x, y, nullptr, 1, &object, pages.cElems, pages.pElems, 0, 0,
+                               nullptr);
+    CoTaskMemFree(pages.pElems);
+    specify->Release();
+}
+
+// Asks object for its pages; on failure reports text with the result.
+ISpecifyPropertyPages* PagesOf(IUnknown* object, const char* text)
+{
+    ISpecifyPropertyPages* specify = nullptr;
+    g_lastHRESULT =
+        object->QueryInterface(IID_ISpecifyPropertyPages, reinterpret_cast<void**>(&specify));
+    if (FAILED(g_lastHRESULT)) {
+        orvexReportError(text, static_cast<unsigned>(g_lastHRESULT));
+        return nullptr;
+    }
+    return specify;
+}
+
+// The frame size of the capture pin's format, when it names one.
+bool CurrentFrameSize(int* width, int* height)
+{
+    AM_MEDIA_TYPE* mt = nullptr;
+    if (g_pStreamConfig == nullptr || FAILED(g_pStreamConfig->GetFormat(&mt)))
+        return false;
+    bool known = false;
+    if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+        *width = vih->bmiHeader.biWidth;
+        *height = vih->bmiHeader.biHeight < 0 ? -vih->bmiHeader.biHeight : vih->bmiHeader.biHeight;
+        known = *width > 0 && *height > 0;
+    }
+    DeleteMediaType(mt);
+    return known;
+}
+
+}  // namespace
+
+void orvexRemoveDownstream(IBaseFilter* filter)
+{
+    IEnumPins* pins = nullptr;
+    if (filter == nullptr || g_pGraphBuilder == nullptr || FAILED(filter->EnumPins(&pins)))
+        return;
+    pins->Reset();
+    IPin* pin = nullptr;
+    bool walking = true;
+    while (walking && pins->Next(1, &pin, nullptr) == S_OK) {
+        IPin* peer = nullptr;
+        if (pin->ConnectedTo(&peer) == S_OK && peer != nullptr) {
+            PIN_INFO info{};
+            if (FAILED(peer->QueryPinInfo(&info))) {
+                walking = false;
+            } else {
+                if (info.dir == PINDIR_INPUT) {
+                    // Its filter lies downstream: what lies behind it goes first.
+                    orvexRemoveDownstream(info.pFilter);
+                    g_pGraphBuilder->Disconnect(peer);
+                    g_pGraphBuilder->Disconnect(pin);
+                    g_pGraphBuilder->RemoveFilter(info.pFilter);
+                }
+                if (info.pFilter)
+                    info.pFilter->Release();
+            }
+            peer->Release();
+        }
+        pin->Release();
+    }
+    pins->Release();
+}
+
+extern "C" {
+
+void orvexShowPropertiesDlg()
+{
+    // The stream configuration tells a device that can be shown.
+    if (g_pStreamConfig == nullptr) {
+        orvexReportError("Incorrect Source Device!");
+        return;
+    }
+    ISpecifyPropertyPages* specify =
+        PagesOf(g_pSourceFilter,
+                "FAILED(lastHRESULT=0x%x) in g_pSourceFilter->QueryInterface("
+                "IID_ISpecifyPropertyPages,(void **)&pSpecProp)\n");
+    if (specify)
+        ShowPages(g_pSourceFilter, specify, 0, 0);
+}
+
+void orvexShowCrossBarDlg()
+{
+    if (g_pCrossBar == nullptr) {
+        orvexReportError("Source does not have Cross Bar!");
+        return;
+    }
+    ISpecifyPropertyPages* specify =
+        PagesOf(g_pCrossBar,
+                "FAILED(lastHRESULT=0x%x) in g_pCrossBar->QueryInterface("
+                "IID_ISpecifyPropertyPages, (void **)&pSpecify)\n");
+    if (specify)
+        ShowPages(g_pCrossBar, specify, 30, 30);
+}
+
+HRESULT orvexShowResolutionDlg()
+{
+    if (g_pStreamConfig == nullptr) {
+        orvexReportError("Incorrect Source Device!");
+        return E_FAIL;
+    }
+    orvexStopCapture();
+    if (g_pVideoWindow) {
+        g_pVideoWindow->put_Visible(OAFALSE);
+        g_pVideoWindow->put_Owner(nullptr);
+    }
+    // Nothing connected behind the source: its format may change.
+    orvexRemoveDownstream(g_pSourceFilter);
+    SafeRelease(g_pOrvexProxyFilter);
+    SafeRelease(g_pBasicVideo);
+    SafeRelease(g_pVideoWindow);
+    SafeRelease(g_pMediaControl);
+
+    if (g_pDVDecoder == nullptr) {
+        ISpecifyPropertyPages* specify =
+            PagesOf(g_pStreamConfig,
+                    "FAILED(lastHRESULT=0x%x) in g_pStreamConfig->QueryInterface("
+                    "IID_ISpecifyPropertyPages, (void **)&pSpecify)\n");
+        if (specify)
+            ShowPages(g_pStreamConfig, specify, 0, 0);
+    } else {
+        ISpecifyPropertyPages* specify =
+            PagesOf(g_pDVDecoder,
+                    "FAILED(lastHRESULT=0x%x) in g_pDVDecoder->QueryInterface("
+                    "IID_ISpecifyPropertyPages, (void **)&pSpecify)\n");
+        if (specify) {
+            ShowPages(g_pDVDecoder, specify, 30, 30);
+            // The rebuild gives the display size to the decoder it makes.
+            g_pDVDecoder->get_IPDisplay(&g_nDVResolution);
+        }
+    }
+
+    HRESULT hr = orvexCreateGraph();
+    g_lastHRESULT = hr;
+    if (FAILED(hr)) {
+        orvexReportError("FAILED(lastHRESULT=0x%x) in orvexCreateGraph()\n",
+                         static_cast<unsigned>(hr));
+        orvexReportError("Incompatible source format and resolution!");
+        // The device from scratch, at the size the table gives.
+        g_nDVResolution = 0;
+        hr = orvexSetSource(g_nCurrentSource);
+        if (FAILED(hr))
+            orvexReportError("FAILED(lastHRESULT=0x%x) in orvexSetSource(g_nCurrentSource)\n",
+                             static_cast<unsigned>(hr));
+        hr = orvexStartCapture();
+        if (FAILED(hr))
+            orvexReportError("FAILED(lastHRESULT=0x%x) in orvexStartCapture()\n",
+                             static_cast<unsigned>(hr));
+        return E_FAIL;
+    }
+    // The filters are given the geometry of the frames the new format
+    // brings before they start again.
+    int width = 0, height = 0;
+    if (CurrentFrameSize(&width, &height)) {
+        g_nFrameWidth = width;
+        g_nFrameHeight = height;
+        orvexSetImageGeometry(width, height);
+    }
+    hr = orvexInitVideoWindow();
+    if (FAILED(hr)) {
+        g_lastHRESULT = hr;
+        orvexReportError("FAILED(lastHRESULT=0x%x) in orvexInitVideoWindow()\n",
+                         static_cast<unsigned>(hr));
+        return hr;
+    }
+    hr = orvexStartCapture();
+    if (FAILED(hr)) {
+        orvexReportError("FAILED(lastHRESULT=0x%x) in orvexStartCapture()\n",
+                         static_cast<unsigned>(hr));
+        return hr;
+    }
+    return S_OK;
+}
+
+}  // extern "C"

@@ -1,0 +1,217 @@
+// The virtual devices' controls and inputs, and what they do to the frames.
+#include "dshow/devices/virtual_hardware.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <string>
+
+namespace {
+
+// The exposure time that gives the picture as the scene delivers it, and
+// the mean brightness automatic exposure aims at.
+constexpr long kNeutralExposure = 250;
+constexpr double kAutoTarget = 118.0;
+// How far one frame moves the automatic gain towards the one it aims at,
+// and the gains it stays between.
+constexpr double kAutoStep = 0.3;
+constexpr double kMinGain = 0.25, kMaxGain = 4.0;
+
+OrvexControlInfo Definition(std::string_view key)
+{
+    OrvexControlInfo c;
+    if (key == "brightness") {
+        c = {kControlBrightness, "Brightness", OrvexControl_Integer, -64, 64, 1, 0, 0, {}, false};
+    } else if (key == "contrast") {
+        c = {kControlContrast, "Contrast", OrvexControl_Integer, 0, 64, 1, 32, 32, {}, false};
+    } else if (key == "saturation") {
+        c = {kControlSaturation, "Saturation", OrvexControl_Integer, 0, 128, 1, 64, 64, {}, false};
+    } else if (key == "exposure-auto") {
+        c = {kControlExposureAuto,
+             "Auto Exposure",
+             OrvexControl_Menu,
+             kExposureManual,
+             kExposureAperturePriority,
+             1,
+             kExposureAperturePriority,
+             kExposureAperturePriority,
+             {{kExposureManual, "Manual Mode"},
+              {kExposureAperturePriority, "Aperture Priority Mode"}},
+             false};
+    } else if (key == "exposure") {
+        c = {kControlExposureAbsolute,
+             "Exposure Time, Absolute",
+             OrvexControl_Integer,
+             3,
+             2047,
+             1,
+             kNeutralExposure,
+             kNeutralExposure,
+             {},
+             false};
+    } else if (key == "backlight-compensation") {
+        c = {kControlBacklightCompensation,
+             "Backlight Compensation",
+             OrvexControl_Boolean,
+             0,
+             1,
+             1,
+             0,
+             0,
+             {},
+             false};
+    } else if (key == "power-line-frequency") {
+        c = {kControlPowerLineFrequency,
+             "Power Line Frequency",
+             OrvexControl_Menu,
+             0,
+             2,
+             1,
+             1,
+             1,
+             {{0, "Disabled"}, {1, "50 Hz"}, {2, "60 Hz"}},
+             false};
+    }
+    return c;
+}
+
+std::mutex g_registryLock;
+std::map<std::string, std::shared_ptr<VirtualHardware>>& Registry()
+{
+    static auto* registry = new std::map<std::string, std::shared_ptr<VirtualHardware>>;
+    return *registry;
+}
+
+bool Allowed(const OrvexControlInfo& c, long value)
+{
+    if (c.type == OrvexControl_Menu)
+        return std::any_of(c.menu.begin(), c.menu.end(),
+                           [value](const OrvexControlMenuItem& m) { return m.value == value; });
+    return value >= c.minimum && value <= c.maximum &&
+           (c.step <= 1 || (value - c.minimum) % c.step == 0);
+}
+
+}  // namespace
+
+std::shared_ptr<VirtualHardware> VirtualHardware::For(const VirtualDevice& device)
+{
+    std::lock_guard lock(g_registryLock);
+    auto& slot = Registry()[device.name];
+    if (slot == nullptr)
+        slot = std::make_shared<VirtualHardware>(device);
+    return slot;
+}
+
+void VirtualHardware::ForgetAll()
+{
+    std::lock_guard lock(g_registryLock);
+    Registry().clear();
+}
+
+VirtualHardware::VirtualHardware(const VirtualDevice& device)
+    : m_inputs(static_cast<long>(device.crossbarInputs.size()))
+{
+    for (const std::string& key : device.controls) {
+        auto c = std::make_unique<Control>();
+        c->info = Definition(key);
+        c->value.store(c->info.defaultValue);
+        m_controls.push_back(std::move(c));
+    }
+}
+
+VirtualHardware::Control* VirtualHardware::Find(long id)
+{
+    for (auto& c : m_controls)
+        if (c->info.id == id)
+            return c.get();
+    return nullptr;
+}
+
+long VirtualHardware::Value(long id, long fallback)
+{
+    Control* c = Find(id);
+    return c ? c->value.load(std::memory_order_relaxed) : fallback;
+}
+
+std::vector<OrvexControlInfo> VirtualHardware::Controls()
+{
+    std::lock_guard lock(m_lock);
+    const bool automatic = Value(kControlExposureAuto, kExposureManual) != kExposureManual;
+    std::vector<OrvexControlInfo> list;
+    for (auto& c : m_controls) {
+        OrvexControlInfo info = c->info;
+        info.value = c->value.load();
+        // The exposure time is the camera's own while it chooses it.
+        info.inactive = info.id == kControlExposureAbsolute && automatic;
+        list.push_back(std::move(info));
+    }
+    return list;
+}
+
+HRESULT VirtualHardware::SetControl(long id, long value)
+{
+    std::lock_guard lock(m_lock);
+    Control* c = Find(id);
+    if (c == nullptr || !Allowed(c->info, value))
+        return E_INVALIDARG;
+    if (id == kControlExposureAbsolute &&
+        Value(kControlExposureAuto, kExposureManual) != kExposureManual)
+        return E_ACCESSDENIED;
+    c->value.store(value);
+    return S_OK;
+}
+
+void VirtualHardware::Process(std::uint8_t* frame, int width, int height, int stride)
+{
+    if (width <= 0 || height <= 0)
+        return;
+    const long input = Input();
+    if (input > 0)
+        for (int y = 0; y < height; ++y)
+            std::fill(frame + std::size_t(y) * stride, frame + std::size_t(y) * stride + 3 * width,
+                      static_cast<std::uint8_t>(VirtualInputGrey(input)));
+    if (!HasControls())
+        return;
+
+    // Exposure: a gain on the light the scene gives.
+    double gain = 1.0;
+    if (Find(kControlExposureAuto) &&
+        Value(kControlExposureAuto, kExposureManual) != kExposureManual) {
+        std::uint64_t sum = 0, count = 0;
+        for (int y = 0; y < height; y += 4) {
+            const std::uint8_t* row = frame + std::size_t(y) * stride;
+            for (int x = 0; x < width; x += 4, ++count)
+                sum += row[3 * x] + 2u * row[3 * x + 1] + row[3 * x + 2];
+        }
+        const double mean = count ? double(sum) / (4.0 * count) : kAutoTarget;
+        const double wanted = std::clamp(kAutoTarget / std::max(mean, 1.0), kMinGain, kMaxGain);
+        gain = m_autoGain.load();
+        gain += (wanted - gain) * kAutoStep;
+        m_autoGain.store(gain);
+    } else if (Find(kControlExposureAbsolute)) {
+        gain = double(Value(kControlExposureAbsolute, kNeutralExposure)) / kNeutralExposure;
+    }
+    const long contrast = Value(kControlContrast, 32);
+    const long brightness = Value(kControlBrightness, 0);
+    const long saturation = Value(kControlSaturation, 64);
+
+    std::uint8_t lut[256];
+    for (int v = 0; v < 256; ++v) {
+        const double out = (v * gain - 128.0) * contrast / 32.0 + 128.0 + 2.0 * brightness;
+        lut[v] = static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+    }
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* p = frame + std::size_t(y) * stride;
+        for (int x = 0; x < width; ++x, p += 3) {
+            if (saturation != 64) {
+                const int grey = (p[0] + p[1] + p[2]) / 3;
+                for (int k = 0; k < 3; ++k)
+                    p[k] = static_cast<std::uint8_t>(
+                        std::clamp<long>(grey + (p[k] - grey) * saturation / 64, 0, 255));
+            }
+            p[0] = lut[p[0]];
+            p[1] = lut[p[1]];
+            p[2] = lut[p[2]];
+        }
+    }
+}

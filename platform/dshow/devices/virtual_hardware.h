@@ -1,0 +1,64 @@
+// What a virtual device keeps in itself, as a camera does: the values of its
+// picture controls and the input its crossbar routes, for as long as the
+// program runs, whichever source filter is open on it; and what they do to
+// its frames. Never included by the system's own code.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "dshow/devices/virtual_devices.h"
+#include "dshow/dshow.h"
+
+class COM_API VirtualHardware {
+public:
+    // The device's hardware, made at its first use (by name).
+    static std::shared_ptr<VirtualHardware> For(const VirtualDevice& device);
+    // Forgets every device's values (tests start from the defaults).
+    static void ForgetAll();
+
+    explicit VirtualHardware(const VirtualDevice& device);
+
+    std::vector<OrvexControlInfo> Controls();
+    HRESULT SetControl(long id, long value);
+    bool HasControls() const { return !m_controls.empty(); }
+
+    long Input() const { return m_input.load(); }
+    void SetInput(long input) { m_input.store(input); }
+    long Inputs() const { return m_inputs; }
+
+    // Whether frames need Process: the device has controls or inputs to
+    // switch between.
+    bool ActsOnFrames() const { return HasControls() || m_inputs > 1; }
+    // Streaming thread: one BGR frame, rows of stride bytes. An input other
+    // than the first shows an even grey field; then the exposure (held, or
+    // following the scene's mean brightness while automatic), saturation,
+    // contrast and brightness act on it.
+    void Process(std::uint8_t* frame, int width, int height, int stride);
+
+    // The exposure's gain while automatic, as the last frame left it.
+    double AutoGain() const { return m_autoGain.load(); }
+
+private:
+    struct Control {
+        OrvexControlInfo info;  // value unused: see value below
+        std::atomic<long> value;
+    };
+    Control* Find(long id);
+    long Value(long id, long fallback);
+
+    std::vector<std::unique_ptr<Control>> m_controls;
+    std::mutex m_lock;  // SetControl and Controls; frames read the atomics
+    std::atomic<long> m_input{0};
+    const long m_inputs;
+    std::atomic<double> m_autoGain{1.0};
+};
+
+// The grey level of input k's field (k > 0).
+constexpr int VirtualInputGrey(long input)
+{
+    return static_cast<int>((input * 60) % 256);
+}

@@ -1,0 +1,423 @@
+// The device dialogs over real pipelines on a virtual display: the texts for
+// what a device lacks, the format rebuild with its fallback, the removal of
+// what lies behind the source, and controls and inputs changed while
+// capture runs. The sheets are answered from the main loop as a person
+// would, after setting their widgets.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "capture_graph.h"
+#include "capture_internal.h"
+#include "dshow/devices/virtual_hardware.h"
+#include "property_sheet.h"
+#include "screenshot.h"
+#include "sources.h"
+#include "temp_registry.h"
+#include "win/window.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Records its starts and stops with the geometry they saw, and the size and
+// mean brightness of the frames.
+class RecordingFilter : public COrvexFilter {
+public:
+    std::vector<std::string> calls;  // UI thread only
+    std::atomic<int> frames{0};
+    std::atomic<int> width{0}, height{0};
+    std::atomic<double> mean{0};
+
+protected:
+    void FilterStart() override
+    {
+        calls.push_back("start " + std::to_string(OrvexFilterAccess::Width()) + "x" +
+                        std::to_string(OrvexFilterAccess::Height()));
+    }
+    void FilterStop() override { calls.push_back("stop"); }
+    void Transform(unsigned char* frame) override
+    {
+        const int w = OrvexFilterAccess::Width(), h = OrvexFilterAccess::Height();
+        const int step = OrvexFilterAccess::WidthStep();
+        double sum = 0;
+        long n = 0;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < 3 * w; x += 3, ++n) sum += frame[std::size_t(y) * step + x + 1];
+        mean = n ? sum / n : 0;
+        width = w;
+        height = h;
+        ++frames;
+    }
+};
+
+class DeviceDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!gtk_init_check(nullptr, nullptr))
+            GTEST_SKIP() << "no display";
+        registry_ = std::make_unique<TempRegistry>();
+        const std::string module = registry_->CopyModule(PROXY_MODULE, "OrvexProxy.ax");
+        ASSERT_EQ(CallRegistration(module, true), S_OK);
+        setenv("ORVEX_REAL_DEVICES", "0", 1);
+        SetErrorBoxHook([this](const char*, const char* text) {
+            boxes_.push_back(text);
+            return IDOK;
+        });
+        VirtualHardware::ForgetAll();
+        orvexSetResolution(320, 240);
+        orvexSetImageGeometry(0, 0);
+        g_nFrameWidth = g_nFrameHeight = 0;
+        g_nCurrentSource = 0;
+        host_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+        gtk_window_set_decorated(GTK_WINDOW(host_), FALSE);
+        gtk_window_set_default_size(GTK_WINDOW(host_), 320, 240);
+        gtk_window_move(GTK_WINDOW(host_), 100, 100);
+        ShowWindow(Host(), SW_SHOW);
+    }
+    void TearDown() override
+    {
+        orvexFinalize();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;
+        SetErrorBoxHook(nullptr);
+        unsetenv("ORVEX_VIRTUAL_DEVICES");
+        if (host_)
+            gtk_widget_destroy(host_);
+    }
+
+    // Declares the devices, builds the graph on the first one with a filter
+    // pushed, and starts capture.
+    RecordingFilter& Start(const std::string& lines, bool run = true)
+    {
+        const auto devices = registry_->Folder() / "devices";
+        std::ofstream(devices) << lines;
+        setenv("ORVEX_VIRTUAL_DEVICES", devices.c_str(), 1);
+        orvexEnumerateSources();
+        EXPECT_EQ(orvexInitialize(Host()), S_OK);
+        filters_.push_back(std::make_unique<RecordingFilter>());
+        orvexPushFilter(filters_.back().get());
+        if (run) {
+            EXPECT_EQ(orvexStartCapture(), S_OK);
+            EXPECT_TRUE(RunUntil([&] { return filters_.back()->frames > 2; }));
+        }
+        return *filters_.back();
+    }
+
+    HWND Host() const { return HwndFromWidget(host_); }
+
+    template <class Done>
+    static bool RunUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        const auto end = Clock::now() + limit;
+        while (!done() && Clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return done();
+    }
+
+    // Frames that arrive from now on.
+    static bool NewFrames(RecordingFilter& f, int count = 5)
+    {
+        const int from = f.frames;
+        return RunUntil([&] { return f.frames >= from + count; });
+    }
+
+    static bool HasFilter(const char* name)
+    {
+        IBaseFilter* f = nullptr;
+        if (g_pGraphBuilder == nullptr || FAILED(g_pGraphBuilder->FindFilterByName(name, &f)))
+            return false;
+        f->Release();
+        return true;
+    }
+
+    static std::string Text(const char* format, HRESULT hr)
+    {
+        char text[256];
+        std::snprintf(text, sizeof text, format, static_cast<unsigned>(hr));
+        return text;
+    }
+
+    std::unique_ptr<TempRegistry> registry_;
+    std::vector<std::unique_ptr<RecordingFilter>> filters_;
+    std::vector<std::string> boxes_;
+    GtkWidget* host_ = nullptr;
+};
+
+const char* kWebcam =
+    "name=Webcam; kind=pattern; pattern=smpte; controls=all; "
+    "formats=RGB24 320x240, RGB24 640x480, MJPG 352x288, H264 320x240\n";
+
+// Each function on a device that lacks what it needs: the box, nothing else,
+// and capture as it was.
+TEST_F(DeviceDialogsTest, WhatADeviceLacksIsReported)
+{
+    struct Case {
+        const char* device;
+        const char* call;  // properties, format, crossbar
+        std::vector<std::string> boxes;
+    };
+    const std::string noPages = Text(
+        "FAILED(lastHRESULT=0x%x) in g_pSourceFilter->QueryInterface("
+        "IID_ISpecifyPropertyPages,(void **)&pSpecProp)\n",
+        E_NOINTERFACE);
+    const std::string noCrossbarPages = Text(
+        "FAILED(lastHRESULT=0x%x) in g_pCrossBar->QueryInterface(IID_ISpecifyPropertyPages, "
+        "(void **)&pSpecify)\n",
+        E_NOINTERFACE);
+    const Case cases[] = {
+        {"name=Bare; kind=pattern; stream-config=no", "properties", {"Incorrect Source Device!"}},
+        {"name=Bare; kind=pattern; stream-config=no", "format", {"Incorrect Source Device!"}},
+        {"name=Cam; kind=pattern", "crossbar", {"Source does not have Cross Bar!"}},
+        {"name=Cam; kind=pattern; no-pages=device", "properties", {noPages}},
+        {"name=Card; kind=pattern; crossbar=A,B; no-pages=crossbar", "crossbar", {noCrossbarPages}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.device) + " / " + c.call);
+        RecordingFilter& filter = Start(std::string(c.device) + "\n");
+        boxes_.clear();
+        const std::string call = c.call;
+        if (call == "properties")
+            orvexShowPropertiesDlg();
+        else if (call == "crossbar")
+            orvexShowCrossBarDlg();
+        else
+            EXPECT_EQ(orvexShowResolutionDlg(), E_FAIL);
+        EXPECT_EQ(boxes_, c.boxes);
+        EXPECT_EQ(OpenPropertyFrame(), nullptr);
+        EXPECT_EQ(orvexIsRunning(), 1);
+        EXPECT_EQ(filter.calls, std::vector<std::string>{"start 320x240"});  // never stopped
+        orvexFinalize();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;
+    }
+}
+
+// A format control without pages: the box, no sheet, and the graph is
+// built again all the same.
+TEST_F(DeviceDialogsTest, FormatWithoutPagesRebuildsAllTheSame)
+{
+    RecordingFilter& filter = Start("name=Cam; kind=pattern; no-pages=format\n");
+    EXPECT_EQ(orvexShowResolutionDlg(), S_OK);
+    EXPECT_EQ(boxes_, std::vector<std::string>{
+                          Text("FAILED(lastHRESULT=0x%x) in g_pStreamConfig->QueryInterface("
+                               "IID_ISpecifyPropertyPages, (void **)&pSpecify)\n",
+                               E_NOINTERFACE)});
+    EXPECT_EQ(orvexIsRunning(), 1);
+    EXPECT_EQ(filter.calls, (std::vector<std::string>{"start 320x240", "stop", "start 320x240"}));
+    EXPECT_TRUE(NewFrames(filter));
+}
+
+// The format sheet closed in each way, from running and from stopped
+// capture: where capture runs afterwards, at which size, what the filters
+// and the host window were told, and the boxes.
+TEST_F(DeviceDialogsTest, FormatRebuild)
+{
+    const std::string renderStream = Text(
+        "FAILED(lastHRESULT=0x%x) in g_pCaptureGraph->RenderStream(&PIN_CATEGORY_CAPTURE, "
+        "&MEDIATYPE_Video, g_pSourceFilter, g_pOrvexProxyFilter, pVideo)\n",
+        E_FAIL);
+    struct Case {
+        const char* what;
+        bool running;  // capture ran when the dialog was called
+        int row;       // the format chosen; -1: closed with Cancel
+        HRESULT result;
+        int width, height;  // of the frames afterwards
+        std::vector<std::string> boxes;
+    };
+    const Case cases[] = {
+        {"closed without change", true, -1, S_OK, 320, 240, {}},
+        {"another size", true, 1, S_OK, 640, 480, {}},
+        {"Motion-JPEG through the decoder", true, 2, S_OK, 352, 288, {}},
+        {"a format with no converter",
+         true,
+         3,
+         E_FAIL,
+         320,
+         240,
+         {renderStream, Text("FAILED(lastHRESULT=0x%x) in orvexCreateGraph()\n", E_FAIL),
+          "Incompatible source format and resolution!"}},
+        {"called while stopped", false, 1, S_OK, 640, 480, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RecordingFilter& filter = Start(kWebcam, c.running);
+        RecordingFilter second;
+        if (!c.running)
+            orvexPushFilter(&second);
+        filter.calls.clear();
+        boxes_.clear();
+        bool shown = false;
+        AnswerSheet([&](GtkWidget* sheet) {
+            shown = true;
+            EXPECT_EQ(orvexIsRunning(), 0);  // stopped and taken apart meanwhile
+            EXPECT_FALSE(HasFilter("OrvexProxy Filter"));
+            if (c.row >= 0) {
+                SelectRow(sheet, "formats", c.row);
+                PressButton(sheet, "OK");
+            } else {
+                PressButton(sheet, "Cancel");
+            }
+        });
+        EXPECT_EQ(orvexShowResolutionDlg(), c.result);
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(boxes_, c.boxes);
+        EXPECT_EQ(orvexIsRunning(), 1);
+        const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        // Every pushed filter is stopped (also when capture was), then
+        // started with the geometry of the frames that follow.
+        const std::vector<std::string> stopThenStart{"stop", "start " + size};
+        EXPECT_EQ(filter.calls, stopThenStart);
+        if (!c.running)
+            EXPECT_EQ(second.calls, stopThenStart);
+        ASSERT_TRUE(NewFrames(filter));
+        EXPECT_EQ(filter.width, c.width);
+        EXPECT_EQ(filter.height, c.height);
+        EXPECT_EQ(g_nFrameWidth, c.width);
+        EXPECT_EQ(g_nFrameHeight, c.height);
+        RECT client{};
+        ASSERT_TRUE(GetClientRect(Host(), &client));
+        EXPECT_EQ(client.right - client.left, c.width);
+        EXPECT_EQ(client.bottom - client.top, c.height + 1);
+        orvexFinalize();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;
+        orvexSetImageGeometry(0, 0);
+    }
+}
+
+// Every path behind the source goes: converters, the frame-tap filter, the
+// renderers, the overlay path and a DV decoder; the source stays, with no
+// connection.
+TEST_F(DeviceDialogsTest, RemoveDownstreamLeavesExactlyTheSource)
+{
+    const char* behind[] = {"OrvexProxy Filter", "Video Renderer",    "Frame Converter",
+                            "Display Converter", "Overlay Mixer",     "Overlay Video Renderer",
+                            "DV Video Decoder",  "MJPEG Decompressor"};
+    for (const char* device :
+         {"name=Plain; kind=pattern\n", "name=Port; kind=pattern; video-port=yes\n",
+          "name=DV; kind=pattern; dv-decoder=yes\n",
+          "name=Jpeg; kind=pattern; compressed-only=yes\n"}) {
+        SCOPED_TRACE(device);
+        Start(device, false);
+        int before = 0;
+        for (const char* name : behind) before += HasFilter(name);
+        EXPECT_GE(before, 3);
+        orvexRemoveDownstream(g_pSourceFilter);
+        EXPECT_TRUE(HasFilter("Video Capture"));
+        for (const char* name : behind) EXPECT_FALSE(HasFilter(name)) << name;
+        IEnumPins* pins = nullptr;
+        ASSERT_EQ(g_pSourceFilter->EnumPins(&pins), S_OK);
+        IPin* pin = nullptr;
+        while (pins->Next(1, &pin, nullptr) == S_OK) {
+            IPin* peer = nullptr;
+            EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
+            pin->Release();
+        }
+        pins->Release();
+        orvexFinalize();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;
+    }
+}
+
+// The DV decoder's sheet replaces the format sheet; its display size
+// outlives the rebuild and goes with a change of device.
+TEST_F(DeviceDialogsTest, DvDisplaySizeSurvivesTheRebuildNotADeviceChange)
+{
+    Start("name=DV; kind=pattern; dv-decoder=yes\n");
+    ASSERT_NE(g_pDVDecoder, nullptr);
+    AnswerSheet([&](GtkWidget* sheet) {
+        gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FindNamed(sheet, "Half")), TRUE);
+        SaveScreenshot(sheet, "dialog-dv-decoder.png");
+        PressButton(sheet, "OK");
+    });
+    EXPECT_EQ(orvexShowResolutionDlg(), S_OK);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(g_nDVResolution, DVRESOLUTION_HALF);
+    int display = 0;
+    ASSERT_NE(g_pDVDecoder, nullptr);
+    ASSERT_EQ(g_pDVDecoder->get_IPDisplay(&display), S_OK);
+    EXPECT_EQ(display, DVRESOLUTION_HALF);  // the new graph's decoder
+    EXPECT_EQ(orvexIsRunning(), 1);
+    ASSERT_EQ(orvexSetSource(0), S_OK);
+    EXPECT_EQ(g_nDVResolution, 0);
+}
+
+// The device sheet leaves capture running; the brightness set there shows in
+// the frames at once, and "Cancel" puts it back.
+TEST_F(DeviceDialogsTest, ControlsChangeTheFramesWhileCaptureRuns)
+{
+    RecordingFilter& filter = Start(kWebcam);
+    ASSERT_TRUE(NewFrames(filter, 10));  // the exposure has settled
+    IOrvexDeviceControls* controls = nullptr;
+    ASSERT_EQ(g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
+                                              reinterpret_cast<void**>(&controls)),
+              S_OK);
+    ASSERT_EQ(controls->SetControl(kControlExposureAuto, kExposureManual), S_OK);
+    ASSERT_TRUE(NewFrames(filter));
+    const double before = filter.mean;
+    for (const char* closing : {"OK", "Cancel"}) {
+        SCOPED_TRACE(closing);
+        controls->SetControl(kControlBrightness, 0);
+        double during = 0;
+        AnswerSheet([&](GtkWidget* sheet) {
+            EXPECT_EQ(orvexIsRunning(), 1);
+            gtk_range_set_value(GTK_RANGE(FindNamed(sheet, "Brightness")), 40);
+            EXPECT_TRUE(NewFrames(filter, 8));  // frames go on under the sheet
+            during = filter.mean;
+            SaveScreenshot(sheet, "dialog-device-properties.png");
+            PressButton(sheet, closing);
+        });
+        orvexShowPropertiesDlg();
+        EXPECT_GT(during, before + 40);
+        ASSERT_TRUE(NewFrames(filter, 8));
+        if (std::string(closing) == "OK")
+            EXPECT_GT(filter.mean, before + 40);
+        else
+            EXPECT_NEAR(filter.mean, before, 3.0);
+    }
+    EXPECT_EQ(filter.calls, std::vector<std::string>{"start 320x240"});
+    EXPECT_TRUE(boxes_.empty());
+    controls->Release();
+}
+
+TEST_F(DeviceDialogsTest, CrossbarInputSwitchChangesThePicture)
+{
+    RecordingFilter& filter =
+        Start("name=Card; kind=pattern; pattern=smpte; crossbar=Composite,S-Video:s-video\n");
+    EXPECT_EQ(orvexIsSourceCrossBar(), 1);
+    ASSERT_TRUE(NewFrames(filter));
+    const double bars = filter.mean;
+    double during = 0;
+    AnswerSheet([&](GtkWidget* sheet) {
+        SelectRow(sheet, "inputs", 1);
+        EXPECT_TRUE(NewFrames(filter, 8));
+        during = filter.mean;
+        PressButton(sheet, "OK");
+    });
+    orvexShowCrossBarDlg();
+    EXPECT_NEAR(during, VirtualInputGrey(1), 1.0);
+    EXPECT_GT(std::abs(bars - during), 20.0);
+    long routed = -1;
+    g_pCrossBar->get_IsRoutedTo(0, &routed);
+    EXPECT_EQ(routed, 1);
+    EXPECT_EQ(orvexIsRunning(), 1);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+}  // namespace
