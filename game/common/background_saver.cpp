@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "common/atomic_file.h"
+#include "win/regular_file.h"
 
 namespace background_saver {
 namespace {

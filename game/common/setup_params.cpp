@@ -4,7 +4,6 @@
 #include <cctype>
 #include <climits>
 
-#include "common/atomic_file.h"
 #include "win/regular_file.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <opencv2/imgproc.hpp>
 #include <string>
 
-#include "common/atomic_file.h"
 #include "common/background_saver.h"
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
 #include "vision/motion_button.h"
+#include "win/regular_file.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
-// Opening the files the programs are given by name (parameter and score
-// files, scripts, lists, sounds, pictures): only regular files are read, and
-// the open never blocks, so a FIFO, a device or a folder of that name gives a
-// clear refusal instead of a hang.
+// The files the programs are given by name (parameter and score files,
+// scripts, lists, sounds, pictures, camera settings). Reading: only regular
+// files are read, and the open never blocks, so a FIFO, a device or a folder
+// of that name gives a clear refusal instead of a hang. Writing: a file is
+// replaced whole, never left half written.
 #pragma once
 
 #include <cstddef>
@@ -29,3 +30,8 @@ WIN_API FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, 
 // "no such file", "not a regular file", the system's text for the error
 // number, "larger than N bytes": for one-line messages that name the file.
 WIN_API std::string DescribeFileRead(FileRead result, int error, std::size_t maxBytes = 0);
+
+// Replaces the file at path with contents: written to a temporary file
+// beside it, flushed, then renamed over it. A failed write leaves the old
+// file as it was and no temporary behind.
+WIN_API bool WriteFileAtomically(const std::string& path, const std::string& contents);

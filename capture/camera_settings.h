@@ -1,0 +1,67 @@
+// What a user set on a camera's control pages, kept per camera and applied
+// when that camera is opened again, so that exposure and colour hold from
+// one run to the next (the game's background picture depends on them).
+//
+// One small text file per camera, under $XDG_CONFIG_HOME/orvex/cameras/
+// (~/.config when unset), named after what identifies the camera across
+// replugging and reboots. One control per line:
+//
+//     # comments and empty lines are skipped
+//     0x009a0901 1 Auto Exposure
+//     0x009a0902 250 Exposure Time, Absolute
+//
+// the control's id in hexadecimal (the kernel's numbering of camera
+// controls), its value in decimal, then its name, which is for people only.
+// A line that does not read so is skipped on its own, with one line on
+// standard error; the others still apply.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "dshow/dshow.h"
+
+// What identifies a camera; empty where the device does not say.
+struct CameraIdentity {
+    std::string vendorId, productId, serial;  // USB
+    std::string busPath;                      // where it is plugged in
+    std::string name;                         // what it calls itself
+};
+
+struct SavedControl {
+    long id = 0;
+    long value = 0;
+    std::string name;
+};
+
+// The camera's file name: from the USB vendor, product and serial where
+// there is a serial, else the bus path, else the name; only letters,
+// digits, '.', '-' and '_'.
+std::string CameraSettingsKey(const CameraIdentity& camera);
+// $XDG_CONFIG_HOME/orvex/cameras/<key>, or under ~/.config when unset.
+std::string CameraSettingsPath(const CameraIdentity& camera);
+
+// The controls a file holds, each id once; what was skipped is added to
+// *problems, one text per line of the file ("line N: why").
+std::vector<SavedControl> ParseCameraSettings(const std::string& text,
+                                              std::vector<std::string>* problems);
+// A file holding the value of every control that can be set now (inactive
+// ones follow a mode control and are not kept).
+std::string FormatCameraSettings(const std::vector<OrvexControlInfo>& controls);
+
+// Of the saved controls, those the camera (with `controls`) takes, in the
+// order to set them: the mode controls (automatic exposure, white balance,
+// focus, gain, hue) first, since they decide whether the others act. A
+// control the camera does not have, or a value outside its range or menu,
+// is left out with one text in *problems.
+std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved,
+                                          const std::vector<OrvexControlInfo>& controls,
+                                          std::vector<std::string>* problems);
+
+// Reads the camera's file and sets what it holds on the device; every
+// problem is said in one line on standard error. Nothing happens without a
+// file.
+void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera);
+// Writes the device's current settings to the camera's file (atomically,
+// making the folders). False when it could not be written.
+bool SaveCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera);
