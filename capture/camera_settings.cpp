@@ -42,6 +42,15 @@ std::string Hex(long id)
     return text;
 }
 
+// Not std::to_string: its helpers' static tables would be exported from
+// the library as unique symbols.
+std::string Number(long n)
+{
+    char text[24];
+    std::snprintf(text, sizeof text, "%ld", n);
+    return text;
+}
+
 std::string Describe(const SavedControl& c)
 {
     return "control " + Hex(c.id) + (c.name.empty() ? "" : " (" + c.name + ")");
@@ -146,7 +155,7 @@ std::vector<SavedControl> ParseCameraSettings(const std::string& text,
         const std::size_t first = line.find_first_not_of(" \t");
         if (first == std::string::npos || line[first] == '#')
             continue;
-        const std::string where = "line " + std::to_string(number) + ": ";
+        const std::string where = "line " + Number(number) + ": ";
         SavedControl c;
         std::string why;
         if (!ParseLine(line, &c, &why)) {
@@ -155,7 +164,7 @@ std::vector<SavedControl> ParseCameraSettings(const std::string& text,
                                [&](const SavedControl& s) { return s.id == c.id; })) {
             problems->push_back(where + Describe(c) + " is given twice; skipped");
         } else if (saved.size() == kMaxControls) {
-            problems->push_back(where + "more than " + std::to_string(kMaxControls) +
+            problems->push_back(where + "more than " + Number(static_cast<long>(kMaxControls)) +
                                 " controls; skipped");
         } else {
             saved.push_back(c);
@@ -172,7 +181,7 @@ std::string FormatCameraSettings(const std::vector<OrvexControlInfo>& controls)
     for (const OrvexControlInfo& c : controls) {
         if (c.inactive)
             continue;
-        text += Hex(c.id) + " " + std::to_string(c.value) + " " + Printable(c.name) + "\n";
+        text += Hex(c.id) + " " + Number(c.value) + " " + Printable(c.name) + "\n";
     }
     return text;
 }
@@ -198,10 +207,10 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
             range = "not one of its choices";
         } else {
             allowed = s.value >= c->minimum && s.value <= c->maximum;
-            range = "outside " + std::to_string(c->minimum) + ".." + std::to_string(c->maximum);
+            range = "outside " + Number(c->minimum) + ".." + Number(c->maximum);
         }
         if (!allowed) {
-            problems->push_back(Describe(s) + ": " + std::to_string(s.value) + " is " + range +
+            problems->push_back(Describe(s) + ": " + Number(s.value) + " is " + range +
                                 "; skipped");
             continue;
         }
@@ -229,9 +238,9 @@ void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& cam
             for (const SavedControl& s : ControlsToApply(saved, controls, &problems)) {
                 const HRESULT hr = device->SetControl(s.id, s.value);
                 if (FAILED(hr))
-                    problems.push_back(
-                        Describe(s) + ": the camera refused " + std::to_string(s.value) +
-                        (hr == E_ACCESSDENIED ? " (inactive now)" : "") + "; skipped");
+                    problems.push_back(Describe(s) + ": the camera refused " + Number(s.value) +
+                                       (hr == E_ACCESSDENIED ? " (inactive now)" : "") +
+                                       "; skipped");
             }
         }
     }
