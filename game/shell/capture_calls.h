@@ -19,6 +19,8 @@ struct CaptureCalls {
     int (*isFullScreen)() = nullptr;
     void (*recordVideo)(const char* path) = nullptr;
     long (*recordedFrames)() = nullptr;
+    void (*keepPathStats)(int on) = nullptr;
+    OrvexPathStats (*pathStats)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

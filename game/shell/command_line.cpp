@@ -74,6 +74,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
             c.demo = true;
         } else if (name == "--headless") {
             c.headless = true;
+        } else if (name == "--stats") {
+            c.stats = true;
         } else if (name == "--record") {
             if (*value == '\0')
                 return Bad("--record needs a file name");
@@ -91,7 +93,7 @@ CommandLine ParseCommandLine(int argc, char** argv)
 void PrintUsage(std::FILE* out)
 {
     std::fputs(
-        "usage: orvex [--demo] [--headless] [--record FILE] [--frames N]\n"
+        "usage: orvex [--demo] [--headless] [--record FILE] [--frames N] [--stats]\n"
         "       orvex --help | --version\n"
         "\n"
         "Kragmoor: stand in front of the camera and play with your body.\n"
@@ -100,6 +102,8 @@ void PrintUsage(std::FILE* out)
         "  --headless       open no window (also without a display)\n"
         "  --record FILE    without a window, record the shown video to FILE (Matroska)\n"
         "  --frames N       stop after N frames\n"
+        "  --stats          at exit, print frames shown and dropped, the filters' time\n"
+        "                   per frame in each game state and the frames' delay\n"
         "  --help           show this text\n"
         "  --version        show the version\n"
         "\n",

@@ -16,5 +16,7 @@ CaptureCalls LibraryCaptureCalls()
     calls.isFullScreen = orvexIsFullScreen;
     calls.recordVideo = orvexRecordVideo;
     calls.recordedFrames = orvexRecordedFrames;
+    calls.keepPathStats = orvexKeepPathStats;
+    calls.pathStats = orvexGetPathStats;
     return calls;
 }

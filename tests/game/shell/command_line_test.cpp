@@ -69,6 +69,14 @@ TEST(CommandLine, OptionsAreRead)
         EXPECT_EQ(got.headless, c.headless);
         EXPECT_EQ(got.record, c.record);
         EXPECT_EQ(got.frames, c.frames);
+        EXPECT_FALSE(got.stats);
+    }
+    // The report is asked for on its own and beside any other option.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--stats"}, {"--headless", "--stats", "--frames", "9"}}) {
+        const CommandLine got = Parse(args);
+        EXPECT_EQ(got.action, CommandLine::kRun);
+        EXPECT_TRUE(got.stats) << ::testing::PrintToString(args);
     }
 }
 
@@ -88,6 +96,7 @@ TEST(CommandLine, WrongOptionsAreRefused)
         {"--record"},
         {"--record="},
         {"--demo=yes"},
+        {"--stats=1"},
         {"--help", "--bogus"},
     };
     for (const auto& args : cases) {
