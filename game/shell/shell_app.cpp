@@ -47,7 +47,7 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
         Capture().recordVideo(options.record.c_str());
     if (stats != nullptr && Capture().keepPathStats)
         Capture().keepPathStats(1);
-    orvexSetResolution(352, 288);
+    orvexSetResolution(options.width, options.height);
     Capture().initialize(window);
     if (menu != nullptr)
         menu->BuildDevicesMenu();

@@ -78,6 +78,21 @@ TEST(CommandLine, OptionsAreRead)
         EXPECT_EQ(got.action, CommandLine::kRun);
         EXPECT_TRUE(got.stats) << ::testing::PrintToString(args);
     }
+    // The frame size: the game's own unless asked for.
+    struct Size {
+        std::vector<std::string> args;
+        int width, height;
+    } sizes[] = {
+        {{}, 352, 288},
+        {{"--size", "640x480"}, 640, 480},
+        {{"--size=16x4096"}, 16, 4096},
+    };
+    for (const Size& c : sizes) {
+        const CommandLine got = Parse(c.args);
+        EXPECT_EQ(got.action, CommandLine::kRun) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
+    }
 }
 
 TEST(CommandLine, WrongOptionsAreRefused)
@@ -97,6 +112,16 @@ TEST(CommandLine, WrongOptionsAreRefused)
         {"--record="},
         {"--demo=yes"},
         {"--stats=1"},
+        {"--size"},
+        {"--size", "640"},
+        {"--size", "640x"},
+        {"--size", "x480"},
+        {"--size", "640x480x3"},
+        {"--size", "15x480"},
+        {"--size", "640x4097"},
+        {"--size", "640X480"},
+        {"--size", "-640x480"},
+        {"--size", "640x 480"},
         {"--help", "--bogus"},
     };
     for (const auto& args : cases) {
@@ -115,6 +140,7 @@ TEST(CommandLine, TheEarlyDemoCheckAgreesWithTheParser)
         {"--record", "--demo"},  // a file name, not the option
         {"--frames", "3", "--demo"},
         {"--record=x", "--demo"},
+        {"--size", "--demo"},
         {"--demonstrate"},
     };
     for (const auto& args : cases)
