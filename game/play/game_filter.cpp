@@ -1,6 +1,7 @@
 // The game filter's life cycle and its frame loop.
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
+#include "vision/motion_button.h"
 
 #include <opencv2/imgproc.hpp>
 
@@ -55,6 +56,11 @@ void CGameFilter::FilterStart()
     SetState(kAttract);
     AllocateBuffers();
     RequestBackgroundCapture();
+    // What the first frames would otherwise make, in their time: the title
+    // at the frame's size, the motion detector.
+    ScaleTitle({Width(), Height()});
+    if (buttons == nullptr)
+        buttons = new CMotionButton(currentFrame, Width(), Height(), imageWidthStep, imageChannels);
 }
 
 void CGameFilter::AllocateBuffers()
@@ -120,6 +126,7 @@ void CGameFilter::ReleasePictures()
     scoreStripLines = {};
     titleImage.release();
     gameOverImage.release();
+    gameOverPicture.release();
     for (cv::Mat& m : spriteImages) m.release();
     for (cv::Mat& m : levelImages) m.release();
 }
@@ -271,18 +278,23 @@ void CGameFilter::DrawOutline()
 
 void CGameFilter::ShowTitle()
 {
-    // The title never changes while capture runs: scaled and mirrored once.
-    if (!titleFrame.Holds(titleImage, pictureLoads, frameImage.size())) {
-        cv::Mat& title = titleFrame.picture;
-        // A title that could not be loaded shows black.
-        if (titleImage.empty())
-            title = cv::Mat::zeros(frameImage.size(), CV_8UC3);
-        else
-            cv::resize(titleImage, title, frameImage.size(), 0, 0, cv::INTER_LINEAR);
-        cv::flip(title, title, 1);
-        titleFrame.Remember(titleImage, pictureLoads);
-    }
+    ScaleTitle(frameImage.size());
     titleFrame.picture.copyTo(frameImage);
+}
+
+void CGameFilter::ScaleTitle(cv::Size size)
+{
+    // The title never changes while capture runs: scaled and mirrored once.
+    if (titleFrame.Holds(titleImage, pictureLoads, size))
+        return;
+    cv::Mat& title = titleFrame.picture;
+    // A title that could not be loaded shows black.
+    if (titleImage.empty())
+        title = cv::Mat::zeros(size, CV_8UC3);
+    else
+        cv::resize(titleImage, title, size, 0, 0, cv::INTER_LINEAR);
+    cv::flip(title, title, 1);
+    titleFrame.Remember(titleImage, pictureLoads);
 }
 
 void CGameFilter::MirrorFrame()
