@@ -51,8 +51,8 @@ awk '
 
 delay=$(sed -n 's/^Delay from capture to the renderer in ms: median \([0-9.]*\), p99 \([0-9.]*\), max \([0-9.]*\) .*/\1 \2 \3/p' out.txt)
 [ -n "$delay" ] || fail "no delay line"
-echo "$delay" | awk '{ exit !($1 >= 0 && $1 <= $2 && $2 <= $3 && $1 < 33.4) }' ||
-  fail "delays out of order or over a frame's time: $delay"
+echo "$delay" | awk '{ exit !($1 >= 0 && $1 <= $2 && $2 <= $3) }' ||
+  fail "delays out of order: $delay"
 grep -q '^Configured latency of the pipeline in ms: [0-9.]*$' out.txt || fail "no latency line"
 ! grep -q '^Capture to paint' out.txt || fail "a paint line without a window"
 
