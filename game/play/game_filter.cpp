@@ -3,7 +3,9 @@
 #include "sound/game_sound.h"
 #include "vision/motion_button.h"
 
+#include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 int CGameFilter::idleFrames = 100;
 int CGameFilter::attractCycle = 0;
@@ -61,6 +63,42 @@ void CGameFilter::FilterStart()
     ScaleTitle({Width(), Height()});
     if (buttons == nullptr)
         buttons = new CMotionButton(currentFrame, Width(), Height(), imageWidthStep, imageChannels);
+    WarmUp();
+}
+
+// The first frame after a start would pay for what a frame's work first
+// does (the new planes' pages, the image library's first calls: over 8 ms
+// at 640 x 480): a black frame goes through smoothing, extraction and the
+// motion detector here instead. What it leaves behind is made anew by every
+// frame, and the background request is still pending for the first real one.
+void CGameFilter::WarmUp()
+{
+    for (Ipp8u* plane : {yuvPlanes[0], yuvPlanes[1], yuvPlanes[2], backgroundPlanes[0],
+                         backgroundPlanes[1], backgroundPlanes[2], maskPlane, pyramidBuffer})
+        if (plane == nullptr)
+            return;
+    if (buttons == nullptr || Width() <= 0 || Height() <= 0)
+        return;
+    const int requested = backgroundRequested.exchange(0);
+    std::vector<unsigned char> black(static_cast<std::size_t>(imageWidthStep) * Height(), 0);
+    for (Ipp8u* plane : {yuvPlanes[0], yuvPlanes[1], yuvPlanes[2], backgroundPlanes[0],
+                         backgroundPlanes[1], backgroundPlanes[2]})
+        std::memset(plane, 0, static_cast<std::size_t>(planeStep) * Height());
+    std::memset(maskPlane, 0, static_cast<std::size_t>(maskPlaneStep) * Height());
+    frameImage = cv::Mat(Height(), Width(), CV_8UC3, black.data(), imageWidthStep);
+    currentFrame = black.data();
+    SmoothFrame();
+    ExtractSilhouette();
+    buttons->Update();
+    buttons->ResetBackground();
+    contourStorage.Release();
+    shape = {};
+    shapeBox = {0, 0, 1, 1};
+    silhouetteImage.setTo(cv::Scalar::all(0));
+    frameImage.release();
+    maskImage.release();
+    currentFrame = nullptr;
+    backgroundRequested.store(requested);
 }
 
 void CGameFilter::AllocateBuffers()

@@ -281,6 +281,7 @@ private:
     void Hit(Sprite& sprite);
 
     void AllocateBuffers();
+    void WarmUp();          // at the start: a black frame through extraction and motion detection
     void ReleaseBuffers();  // planes, work images and span buffers
     void ReleasePictures();
 
