@@ -135,6 +135,25 @@ ORVEX_API void orvexRecordVideo(const char* path);
 // orvexFinalize has ended it, in all).
 ORVEX_API long orvexRecordedFrames();
 
+// What the video renderer saw of its frames, summed over every graph built
+// since orvexKeepPathStats(1). Times in nanoseconds, from the pipeline's
+// clock and the frames' time stamps.
+struct OrvexPathStats {
+    long arrived;       // frames that reached the renderer
+    long shown;         // drawn (or recorded) by it
+    long sinkDropped;   // dropped by the renderer as too late
+    long sequenceGaps;  // frames the device numbered but never delivered
+    // The running time when a frame reached the renderer, before any wait
+    // for its presentation time, minus its capture time stamp.
+    long long delayMedian, delayP99, delayMax;
+    long long latency;  // the pipeline's configured latency; -1: not known
+    long painted;       // with a window: frames painted, and capture to paint
+    long long paintMedian, paintP99;
+};
+// 1: from zero, for the graphs built from now on; 0: no more.
+ORVEX_API void orvexKeepPathStats(int on);
+ORVEX_API OrvexPathStats orvexGetPathStats();
+
 // Pushes a filter (which may be null) on top of the stack. Returns the new
 // count, or the error box's result when capture runs or the stack is full.
 ORVEX_API int orvexPushFilter(COrvexFilter* filter);

@@ -98,3 +98,15 @@ long orvexRecordedFrames()
 {
     return RecordedVideoFrames();
 }
+
+void orvexKeepPathStats(int on)
+{
+    KeepRendererTiming(on != 0);
+}
+
+OrvexPathStats orvexGetPathStats()
+{
+    const RendererTiming t = GetRendererTiming();
+    return {t.arrived,  t.shown,   t.sinkDropped, t.sequenceGaps, t.delayMedian, t.delayP99,
+            t.delayMax, t.latency, t.painted,     t.paintMedian,  t.paintP99};
+}

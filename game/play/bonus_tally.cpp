@@ -19,8 +19,13 @@ const cv::Size kBlankBackdrop{768, 576};
 
 void CGameFilter::ResetGame()
 {
-    gameOverImage = LoadPicture("gameover.png", false);
-    ++pictureLoads;
+    // The tally draws into gameOverImage: a new game starts from the
+    // picture as loaded, without reading the file again in a frame.
+    if (gameOverPicture.empty())
+        gameOverImage.release();
+    else
+        gameOverPicture.copyTo(gameOverImage);
+    ++gameOverVersion;
     activeSpriteCount = 0;
     playFrames = 0;
     score = 0;
@@ -67,7 +72,7 @@ void CGameFilter::BonusTallyScreen()
     // again change nothing.
     if (gameOverImage.empty()) {
         gameOverImage = cv::Mat(kBlankBackdrop, CV_8UC3, cv::Scalar::all(0));
-        ++pictureLoads;
+        ++gameOverVersion;
     }
     const int font = cv::FONT_HERSHEY_SIMPLEX;
     const cv::Scalar white = cv::Scalar::all(255);
@@ -75,7 +80,8 @@ void CGameFilter::BonusTallyScreen()
     // The same lines drawn again change nothing: the picture is drawn,
     // scaled and flipped only when they differ from the last ones drawn
     // into this picture.
-    if (!tallyFrame.Holds(gameOverImage, pictureLoads, frameImage.size()) || lines != tallyDrawn) {
+    if (!tallyFrame.Holds(gameOverImage, gameOverVersion, frameImage.size()) ||
+        lines != tallyDrawn) {
         int b = 0;
         const int h = cv::getTextSize(lines[0], font, 0.5, 1, &b).height;
         const int rows[6] = {100,
@@ -92,7 +98,7 @@ void CGameFilter::BonusTallyScreen()
         cv::Mat& shown = tallyFrame.picture;
         cv::resize(gameOverImage, shown, frameImage.size(), 0, 0, cv::INTER_LINEAR);
         cv::flip(shown, shown, 0);
-        tallyFrame.Remember(gameOverImage, pictureLoads);
+        tallyFrame.Remember(gameOverImage, gameOverVersion);
         tallyDrawn = lines;
     }
     tallyFrame.picture.copyTo(frameImage);

@@ -1,8 +1,11 @@
 // The game filter's life cycle and its frame loop.
 #include "play/game_filter.h"
 #include "sound/game_sound.h"
+#include "vision/motion_button.h"
 
+#include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <vector>
 
 int CGameFilter::idleFrames = 100;
 int CGameFilter::attractCycle = 0;
@@ -55,6 +58,47 @@ void CGameFilter::FilterStart()
     SetState(kAttract);
     AllocateBuffers();
     RequestBackgroundCapture();
+    // What the first frames would otherwise make, in their time: the title
+    // at the frame's size, the motion detector.
+    ScaleTitle({Width(), Height()});
+    if (buttons == nullptr)
+        buttons = new CMotionButton(currentFrame, Width(), Height(), imageWidthStep, imageChannels);
+    WarmUp();
+}
+
+// The first frame after a start would pay for what a frame's work first
+// does (the new planes' pages, the image library's first calls: over 8 ms
+// at 640 x 480): a black frame goes through smoothing, extraction and the
+// motion detector here instead. What it leaves behind is made anew by every
+// frame, and the background request is still pending for the first real one.
+void CGameFilter::WarmUp()
+{
+    for (Ipp8u* plane : {yuvPlanes[0], yuvPlanes[1], yuvPlanes[2], backgroundPlanes[0],
+                         backgroundPlanes[1], backgroundPlanes[2], maskPlane, pyramidBuffer})
+        if (plane == nullptr)
+            return;
+    if (buttons == nullptr || Width() <= 0 || Height() <= 0)
+        return;
+    const int requested = backgroundRequested.exchange(0);
+    std::vector<unsigned char> black(static_cast<std::size_t>(imageWidthStep) * Height(), 0);
+    for (Ipp8u* plane : {yuvPlanes[0], yuvPlanes[1], yuvPlanes[2], backgroundPlanes[0],
+                         backgroundPlanes[1], backgroundPlanes[2]})
+        std::memset(plane, 0, static_cast<std::size_t>(planeStep) * Height());
+    std::memset(maskPlane, 0, static_cast<std::size_t>(maskPlaneStep) * Height());
+    frameImage = cv::Mat(Height(), Width(), CV_8UC3, black.data(), imageWidthStep);
+    currentFrame = black.data();
+    SmoothFrame();
+    ExtractSilhouette();
+    buttons->Update();
+    buttons->ResetBackground();
+    contourStorage.Release();
+    shape = {};
+    shapeBox = {0, 0, 1, 1};
+    silhouetteImage.setTo(cv::Scalar::all(0));
+    frameImage.release();
+    maskImage.release();
+    currentFrame = nullptr;
+    backgroundRequested.store(requested);
 }
 
 void CGameFilter::AllocateBuffers()
@@ -120,6 +164,7 @@ void CGameFilter::ReleasePictures()
     scoreStripLines = {};
     titleImage.release();
     gameOverImage.release();
+    gameOverPicture.release();
     for (cv::Mat& m : spriteImages) m.release();
     for (cv::Mat& m : levelImages) m.release();
 }
@@ -271,18 +316,23 @@ void CGameFilter::DrawOutline()
 
 void CGameFilter::ShowTitle()
 {
-    // The title never changes while capture runs: scaled and mirrored once.
-    if (!titleFrame.Holds(titleImage, pictureLoads, frameImage.size())) {
-        cv::Mat& title = titleFrame.picture;
-        // A title that could not be loaded shows black.
-        if (titleImage.empty())
-            title = cv::Mat::zeros(frameImage.size(), CV_8UC3);
-        else
-            cv::resize(titleImage, title, frameImage.size(), 0, 0, cv::INTER_LINEAR);
-        cv::flip(title, title, 1);
-        titleFrame.Remember(titleImage, pictureLoads);
-    }
+    ScaleTitle(frameImage.size());
     titleFrame.picture.copyTo(frameImage);
+}
+
+void CGameFilter::ScaleTitle(cv::Size size)
+{
+    // The title never changes while capture runs: scaled and mirrored once.
+    if (titleFrame.Holds(titleImage, pictureLoads, size))
+        return;
+    cv::Mat& title = titleFrame.picture;
+    // A title that could not be loaded shows black.
+    if (titleImage.empty())
+        title = cv::Mat::zeros(size, CV_8UC3);
+    else
+        cv::resize(titleImage, title, size, 0, 0, cv::INTER_LINEAR);
+    cv::flip(title, title, 1);
+    titleFrame.Remember(titleImage, pictureLoads);
 }
 
 void CGameFilter::MirrorFrame()

@@ -170,6 +170,7 @@ public:
     cv::Mat spriteLayer;  // (W + 120) x H
     cv::Mat spriteImages[kSpriteTypes];
     cv::Mat titleImage, gameOverImage;
+    cv::Mat gameOverPicture;  // gameover.png as loaded; a reset restores gameOverImage from it
     cv::Mat shapesImage;
     cv::Mat levelImages[kLevelCount];
     cv::Mat levelPreview;  // 120 x 80
@@ -197,8 +198,9 @@ public:
     HighScoreEntry highScores[5];
     std::string highScoreFile = kHighScoreFile;  // read at each start, saved after a name entry
     std::uint64_t highScoresVersion = 0;         // counts the changes of highScores
-    bool highScoresSetAside = false;  // the file was not read whole: keep it at the next save
-    std::uint64_t pictureLoads = 0;   // counts the loads of the pictures
+    bool highScoresSetAside = false;    // the file was not read whole: keep it at the next save
+    std::uint64_t pictureLoads = 0;     // counts the loads of the pictures
+    std::uint64_t gameOverVersion = 0;  // counts the renewals of gameOverImage
 
     // Screens whose picture changes rarely are made once and copied.
     CachedFrame titleFrame, listFrame, tallyFrame;
@@ -279,6 +281,7 @@ private:
     void Hit(Sprite& sprite);
 
     void AllocateBuffers();
+    void WarmUp();          // at the start: a black frame through extraction and motion detection
     void ReleaseBuffers();  // planes, work images and span buffers
     void ReleasePictures();
 
@@ -295,5 +298,6 @@ private:
     void ClearFrame() { frameImage.setTo(cv::Scalar::all(0)); }
     void DrawOutline();
     void ShowTitle();
+    void ScaleTitle(cv::Size size);  // made once per start, before the first frame
     void MirrorFrame();
 };

@@ -26,7 +26,7 @@ void CGameFilter::LoadPictures()
 {
     ++pictureLoads;
     titleImage = LoadPicture("Kragmoor.png", true);
-    gameOverImage = LoadPicture("gameover.png", false);  // ResetGame reloads it anyway
+    gameOverPicture = LoadPicture("gameover.png", false);  // ResetGame copies it
     for (int i = 0; i < kLevelCount; ++i) levelImages[i] = LoadPicture(kLevelFiles[i], true);
     for (int t = 0; t < kSpriteTypes; ++t)
         spriteImages[t] = LoadPicture("sprite" + std::to_string(t + 1) + ".png", true);

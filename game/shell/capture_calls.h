@@ -22,6 +22,8 @@ struct CaptureCalls {
     void (*showPropertiesDlg)() = nullptr;
     HRESULT (*showResolutionDlg)() = nullptr;
     void (*showCrossBarDlg)() = nullptr;
+    void (*keepPathStats)(int on) = nullptr;
+    OrvexPathStats (*pathStats)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

@@ -16,7 +16,8 @@ constexpr long kMaxFrames = 1000000000;
 // The options that take a value, as "--name VALUE" or "--name=VALUE".
 bool TakesValue(const char* option)
 {
-    return std::strcmp(option, "--record") == 0 || std::strcmp(option, "--frames") == 0;
+    return std::strcmp(option, "--record") == 0 || std::strcmp(option, "--frames") == 0 ||
+           std::strcmp(option, "--size") == 0;
 }
 
 // Splits "--name=value" into name and value; value is null without '='.
@@ -37,6 +38,30 @@ bool ParseFrames(const char* text, long& frames)
     if (errno != 0 || *end != '\0' || n < 1 || n > kMaxFrames)
         return false;
     frames = n;
+    return true;
+}
+
+// "WIDTHxHEIGHT", each a whole number from 16 to 4096.
+bool ParseSize(const char* text, int& width, int& height)
+{
+    long w = 0, h = 0;
+    const char* p = text;
+    for (long* n : {&w, &h}) {
+        if (*p < '0' || *p > '9')
+            return false;
+        char* end = nullptr;
+        errno = 0;
+        *n = std::strtol(p, &end, 10);
+        if (errno != 0 || *n < 16 || *n > 4096)
+            return false;
+        p = end;
+        if (n == &w && *p++ != 'x')
+            return false;
+    }
+    if (*p != '\0')
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
     return true;
 }
 
@@ -74,6 +99,11 @@ CommandLine ParseCommandLine(int argc, char** argv)
             c.demo = true;
         } else if (name == "--headless") {
             c.headless = true;
+        } else if (name == "--size") {
+            if (!ParseSize(value, c.width, c.height))
+                return Bad("--size needs WIDTHxHEIGHT, each from 16 to 4096");
+        } else if (name == "--stats") {
+            c.stats = true;
         } else if (name == "--record") {
             if (*value == '\0')
                 return Bad("--record needs a file name");
@@ -91,7 +121,8 @@ CommandLine ParseCommandLine(int argc, char** argv)
 void PrintUsage(std::FILE* out)
 {
     std::fputs(
-        "usage: orvex [--demo] [--headless] [--record FILE] [--frames N]\n"
+        "usage: orvex [--demo] [--headless] [--record FILE] [--frames N] [--size WxH]\n"
+        "             [--stats]\n"
         "       orvex --help | --version\n"
         "\n"
         "Kragmoor: stand in front of the camera and play with your body.\n"
@@ -100,6 +131,9 @@ void PrintUsage(std::FILE* out)
         "  --headless       open no window (also without a display)\n"
         "  --record FILE    record the shown video to FILE (Matroska)\n"
         "  --frames N       stop after N frames\n"
+        "  --size WxH       ask the camera for W x H frames (352x288 unless given)\n"
+        "  --stats          at exit, print frames shown and dropped, the filters' time\n"
+        "                   per frame in each game state and the frames' delay\n"
         "  --help           show this text\n"
         "  --version        show the version\n"
         "\n",

@@ -1,6 +1,7 @@
 // The program's command line. With no option the program behaves as a
 // desktop game; the options add a demo camera, a run without a display, a
-// recording of the shown video and a bounded number of frames.
+// recording of the shown video, a bounded number of frames, another frame
+// size and a report of the frames' timing.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +14,10 @@ struct CommandLine {
     bool headless = false;
     std::string record;  // empty: no recording
     long frames = 0;     // 0: until the user quits
-    std::string error;   // for kBad: what was wrong
+    bool stats = false;  // print the frame timing report at exit
+    int width = 352;     // the frame size asked of the camera
+    int height = 288;
+    std::string error;  // for kBad: what was wrong
 };
 
 CommandLine ParseCommandLine(int argc, char** argv);

@@ -19,5 +19,7 @@ CaptureCalls LibraryCaptureCalls()
     calls.showPropertiesDlg = orvexShowPropertiesDlg;
     calls.showResolutionDlg = orvexShowResolutionDlg;
     calls.showCrossBarDlg = orvexShowCrossBarDlg;
+    calls.keepPathStats = orvexKeepPathStats;
+    calls.pathStats = orvexGetPathStats;
     return calls;
 }

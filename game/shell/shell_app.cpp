@@ -19,6 +19,7 @@
 #include "shell/capture_calls.h"
 #include "shell/commands.h"
 #include "shell/frame_counter.h"
+#include "shell/frame_stats.h"
 #include "shell/main_window.h"
 #include "win/win.h"
 
@@ -36,7 +37,7 @@ constexpr unsigned kStallSeconds = 10;
 // The start-up steps after the window exists, in their order; no result is
 // checked: the library reports its own failures.
 void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCounter* counter,
-                    const CommandLine& options)
+                    CFrameStats* stats, const CommandLine& options)
 {
     // Here, not earlier: a second copy of the program, which only hands over
     // to the running one, must not reset the running demo's list.
@@ -44,15 +45,21 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
         game.PlayAsDemo();
     if (!options.record.empty())
         Capture().recordVideo(options.record.c_str());
-    orvexSetResolution(352, 288);
+    if (stats != nullptr && Capture().keepPathStats)
+        Capture().keepPathStats(1);
+    orvexSetResolution(options.width, options.height);
     Capture().initialize(window);
     if (menu != nullptr)
         menu->BuildDevicesMenu();
     Capture().setSource(0);
+    if (stats != nullptr)
+        orvexPushFilter(stats->Begin());
     orvexPushFilter(&game);
     game.SetEnable(1);
     if (counter != nullptr)
         orvexPushFilter(counter);  // after the game: it counts finished frames
+    if (stats != nullptr)
+        orvexPushFilter(stats->End());
     Capture().startCapture();
 }
 
@@ -137,6 +144,15 @@ void ReportRecording(const CommandLine& options)
     std::fflush(stdout);
 }
 
+// The --stats report, once capture has stopped.
+void ReportStats(const CFrameStats* stats)
+{
+    if (stats == nullptr)
+        return;
+    stats->Print(stdout, Capture().pathStats ? Capture().pathStats() : OrvexPathStats{});
+    std::fflush(stdout);
+}
+
 // A recording target that cannot be written is refused before anything
 // starts: a regular file that can be created or written.
 bool CanRecordTo(const std::string& path, std::string* why)
@@ -184,10 +200,13 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
     std::unique_ptr<CFrameCounter> counter;
     if (options.frames > 0)
         counter = std::make_unique<CFrameCounter>(options.frames, quit);
+    std::unique_ptr<CFrameStats> stats;
+    if (options.stats)
+        stats = std::make_unique<CFrameStats>(game);
 
     SignalQuit signals(quit);
     BringUpCapture(reinterpret_cast<HWND>(&g_headlessWindow), nullptr, game, counter.get(),
-                   options);
+                   stats.get(), options);
     int code = 0;
     if (Capture().isRunning() != 1) {
         std::fprintf(stderr, "orvex: capture did not start\n");
@@ -247,6 +266,7 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
     Capture().finalize();
     ReportRecording(options);
     LeaveIfFrameHeld(game);
+    ReportStats(stats.get());
     counter.reset();  // capture has stopped: no frame can reach it any more
     g_main_loop_unref(loop);
     return code;
@@ -260,6 +280,7 @@ struct WindowedRun {
     const ShellEvents& events;
     std::unique_ptr<MainWindow> window;
     std::unique_ptr<CFrameCounter> counter;
+    std::unique_ptr<CFrameStats> stats;
     bool captureUp = false;
     bool quitting = false;
 
@@ -308,7 +329,10 @@ struct WindowedRun {
         window = std::make_unique<MainWindow>(game, app);
         if (options.frames > 0)
             counter = std::make_unique<CFrameCounter>(options.frames, [this] { Quit(); });
-        BringUpCapture(window->Handle(), &window->Menu(), game, counter.get(), options);
+        if (options.stats)
+            stats = std::make_unique<CFrameStats>(game);
+        BringUpCapture(window->Handle(), &window->Menu(), game, counter.get(), stats.get(),
+                       options);
         captureUp = true;
         if (events.started && !quitting)
             events.started(*window);
@@ -331,7 +355,7 @@ GtkApplication* NewApplication()
 
 int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents& events)
 {
-    WindowedRun run{options, game, events, nullptr, nullptr};
+    WindowedRun run{options, game, events, nullptr, nullptr, nullptr};
     GtkApplication* app = NewApplication();
     g_signal_connect(app, "activate", G_CALLBACK(+[](GtkApplication* a, gpointer self) {
                          static_cast<WindowedRun*>(self)->Activate(a);
@@ -350,8 +374,10 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
         Capture().finalize();
         ReportRecording(options);
         LeaveIfFrameHeld(game);
+        ReportStats(run.stats.get());
     }
     run.counter.reset();
+    run.stats.reset();
     run.window.reset();
     g_object_unref(app);
     return code;

@@ -685,3 +685,27 @@ COM_API void SetVideoRecordFile(const char* path);
 COM_API void FinishVideoRecording();
 // The frames written to the file of the current (or last) recording.
 COM_API long RecordedVideoFrames();
+
+// What the video renderers saw of their frames, summed over every renderer
+// since timing was last switched on. Times are nanoseconds, read from the
+// pipeline's clock and the buffers' time stamps.
+struct RendererTiming {
+    long arrived = 0;       // frames that reached a renderer's input
+    long shown = 0;         // drawn (recorded, discarded at their time) by the sink
+    long sinkDropped = 0;   // dropped by the sink itself, too late to be shown
+    long sequenceGaps = 0;  // frames missing from the numbering the source gave them
+    // The pipeline's running time when a frame reached the renderer's input,
+    // before any wait for its presentation time, minus its time stamp.
+    long long delayMedian = 0, delayP99 = 0, delayMax = 0;
+    // The latency the pipeline configured its sinks with (the last run's);
+    // -1 when no run got that far.
+    long long latency = -1;
+    // With a display: frames painted on the window, and the time from a
+    // frame's time stamp to the end of its first paint.
+    long painted = 0;
+    long long paintMedian = 0, paintP99 = 0;
+};
+// On: clears the figures and times the renderers made from now on; off:
+// stops adding to them. A renderer made while it is off costs nothing.
+COM_API void KeepRendererTiming(bool on);
+COM_API RendererTiming GetRendererTiming();

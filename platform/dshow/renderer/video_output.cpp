@@ -4,6 +4,7 @@
 #include "dshow/renderer/video_output.h"
 
 #include <gst/app/gstappsink.h>
+#include <gst/base/gstbasesink.h>
 
 #include <atomic>
 #include <cstdint>
@@ -13,7 +14,9 @@
 #include <utility>
 #include <vector>
 
+#include "dshow/dshow.h"
 #include "dshow/renderer/recording.h"
+#include "win/time_histogram.h"
 
 struct OutputNotice {
     bool alive = true;  // read and written on the UI thread only
@@ -21,6 +24,25 @@ struct OutputNotice {
 };
 
 namespace {
+
+// What the renderers saw of their frames (see GetRendererTiming). The
+// delays are added on the streaming thread of the one renderer running at a
+// time, the paints on the UI thread.
+struct Timing {
+    std::atomic<bool> on{false};
+    std::atomic<long> arrived{0}, shown{0}, sinkDropped{0}, gaps{0}, painted{0};
+    std::atomic<long long> latency{-1};
+    CTimeHistogram delay, paint;
+
+    void Reset()
+    {
+        for (auto* n : {&arrived, &shown, &sinkDropped, &gaps, &painted}) n->store(0);
+        latency.store(-1);
+        delay.Reset();
+        paint.Reset();
+    }
+};
+Timing g_timing;
 
 // What the element keeps, for as long as it lives.
 struct OutputState {
@@ -32,6 +54,13 @@ struct OutputState {
 
     std::mutex noticeLock;
     std::shared_ptr<OutputNotice> notice;
+
+    // Timing (only when it was on as the element was made); streaming
+    // thread, or a state change while no frame flows.
+    GstElement* sink = nullptr;  // the chain's last element, held by the bin
+    GstSegment segment{};        // the sink pad's current one
+    guint64 lastOffset = GST_BUFFER_OFFSET_NONE;
+    guint64 rendered = 0, dropped = 0;  // the sink's counts, as last added
 };
 
 struct OutputBin {
@@ -93,6 +122,125 @@ void OnEos(GstAppSink*, gpointer data)
     recording::EndOfStream(static_cast<OutputState*>(data)->element);
 }
 
+// ---- timing ----------------------------------------------------------------------
+
+// The running time of a time stamp in a segment, or -1.
+gint64 RunningTime(const GstSegment& segment, GstClockTime pts)
+{
+    if (!GST_CLOCK_TIME_IS_VALID(pts) || segment.format != GST_FORMAT_TIME)
+        return -1;
+    const guint64 t = gst_segment_to_running_time(&segment, GST_FORMAT_TIME, pts);
+    return t == GST_CLOCK_TIME_NONE ? -1 : static_cast<gint64>(t);
+}
+
+// The element's running time now on its pipeline's clock, or -1.
+gint64 RunningTimeNow(GstElement* element)
+{
+    GstClock* clock = gst_element_get_clock(element);
+    if (clock == nullptr)
+        return -1;
+    const GstClockTime now = gst_clock_get_time(clock);
+    const GstClockTime base = gst_element_get_base_time(element);
+    gst_object_unref(clock);
+    return now >= base ? static_cast<gint64>(now - base) : -1;
+}
+
+// A frame at the renderer's input: its delay so far, and the frames the
+// source's numbering skipped before it.
+GstPadProbeReturn OnFrameArrives(GstPad* pad, GstPadProbeInfo* info, gpointer data)
+{
+    auto* st = static_cast<OutputState*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!g_timing.on.load(std::memory_order_relaxed) || buffer == nullptr)
+        return GST_PAD_PROBE_OK;
+    g_timing.arrived.fetch_add(1, std::memory_order_relaxed);
+    const guint64 offset = GST_BUFFER_OFFSET(buffer);
+    if (offset != GST_BUFFER_OFFSET_NONE) {
+        if (st->lastOffset != GST_BUFFER_OFFSET_NONE && offset > st->lastOffset + 1)
+            g_timing.gaps.fetch_add(static_cast<long>(offset - st->lastOffset - 1),
+                                    std::memory_order_relaxed);
+        st->lastOffset = offset;
+    }
+    const gint64 stamp = RunningTime(st->segment, GST_BUFFER_PTS(buffer));
+    GstElement* bin = GST_ELEMENT(GST_OBJECT_PARENT(pad));
+    const gint64 now = bin ? RunningTimeNow(bin) : -1;
+    if (stamp >= 0 && now >= 0)
+        g_timing.delay.Add(now - stamp);
+    return GST_PAD_PROBE_OK;
+}
+
+// The sink's own counts since its start, and the latency it was configured
+// with; while it is still playing, before they are cleared.
+void CollectSinkTiming(OutputState* st)
+{
+    if (st->sink == nullptr || !GST_IS_BASE_SINK(st->sink))
+        return;
+    GstClockTime latency = gst_base_sink_get_latency(GST_BASE_SINK(st->sink));
+    if (GST_CLOCK_TIME_IS_VALID(latency))
+        g_timing.latency.store(static_cast<long long>(latency));
+    GstStructure* stats = nullptr;
+    g_object_get(st->sink, "stats", &stats, nullptr);
+    if (stats == nullptr)
+        return;
+    guint64 rendered = 0, dropped = 0;
+    gst_structure_get_uint64(stats, "rendered", &rendered);
+    gst_structure_get_uint64(stats, "dropped", &dropped);
+    gst_structure_free(stats);
+    // The sink counts from its start; a pause and a resume come here twice.
+    g_timing.shown.fetch_add(static_cast<long>(rendered - st->rendered));
+    g_timing.sinkDropped.fetch_add(static_cast<long>(dropped - st->dropped));
+    st->rendered = rendered;
+    st->dropped = dropped;
+}
+
+// A paint of the video widget: the frame the sink last handed it, counted at
+// its first paint.
+struct PaintWatch {
+    GWeakRef sink;
+    GstClockTime lastPts = GST_CLOCK_TIME_NONE;
+};
+
+gboolean OnPainted(GtkWidget*, cairo_t*, gpointer data)
+{
+    auto* watch = static_cast<PaintWatch*>(data);
+    if (!g_timing.on.load(std::memory_order_relaxed))
+        return FALSE;
+    auto* sink = static_cast<GstElement*>(g_weak_ref_get(&watch->sink));
+    if (sink == nullptr)
+        return FALSE;
+    GstSample* sample = nullptr;
+    g_object_get(sink, "last-sample", &sample, nullptr);
+    GstBuffer* buffer = sample ? gst_sample_get_buffer(sample) : nullptr;
+    const GstSegment* segment = sample ? gst_sample_get_segment(sample) : nullptr;
+    if (buffer != nullptr && segment != nullptr && GST_BUFFER_PTS(buffer) != watch->lastPts) {
+        watch->lastPts = GST_BUFFER_PTS(buffer);
+        const gint64 stamp = RunningTime(*segment, GST_BUFFER_PTS(buffer));
+        const gint64 now = RunningTimeNow(sink);
+        if (stamp >= 0 && now >= 0) {
+            g_timing.painted.fetch_add(1, std::memory_order_relaxed);
+            g_timing.paint.Add(now - stamp);
+        }
+    }
+    if (sample)
+        gst_sample_unref(sample);
+    gst_object_unref(sink);
+    return FALSE;
+}
+
+void WatchPaints(GtkWidget* widget, GstElement* sink)
+{
+    auto* watch = new PaintWatch;
+    g_weak_ref_init(&watch->sink, sink);
+    g_signal_connect_data(
+        widget, "draw", G_CALLBACK(OnPainted), watch,
+        [](gpointer data, GClosure*) {
+            auto* w = static_cast<PaintWatch*>(data);
+            g_weak_ref_clear(&w->sink);
+            delete w;
+        },
+        G_CONNECT_AFTER);
+}
+
 // ---- the element ----------------------------------------------------------------
 
 // Tells the UI thread that the element started. Always through the main
@@ -125,6 +273,14 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
         if (!recording::Begin(element, st->path))
             return GST_STATE_CHANGE_FAILURE;
         ScaleToRecording(st);
+    }
+    // Before the sink stops, which clears its counts.
+    if (transition == GST_STATE_CHANGE_PLAYING_TO_PAUSED && g_timing.on.load())
+        CollectSinkTiming(st);
+    if (transition == GST_STATE_CHANGE_READY_TO_PAUSED) {
+        gst_segment_init(&st->segment, GST_FORMAT_UNDEFINED);
+        st->lastOffset = GST_BUFFER_OFFSET_NONE;
+        st->rendered = st->dropped = 0;
     }
     const GstStateChangeReturn ret =
         GST_ELEMENT_CLASS(g_parentClass)->change_state(element, transition);
@@ -188,9 +344,15 @@ GType OutputBinType()
     return type;
 }
 
-GstPadProbeReturn OnCaps(GstPad*, GstPadProbeInfo* info, gpointer data)
+GstPadProbeReturn OnEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
 {
     GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
+    if (GST_EVENT_TYPE(event) == GST_EVENT_SEGMENT) {
+        const GstSegment* segment = nullptr;
+        gst_event_parse_segment(event, &segment);
+        if (segment)
+            gst_segment_copy_into(segment, &static_cast<OutputState*>(data)->segment);
+    }
     if (GST_EVENT_TYPE(event) == GST_EVENT_CAPS) {
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
@@ -296,12 +458,22 @@ std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& pat
     GstPad* target = gst_element_get_static_pad(entry, "sink");
     GstPad* ghost = gst_ghost_pad_new("sink", target);
     gst_object_unref(target);
-    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnCaps, st, nullptr);
+    gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_EVENT_DOWNSTREAM, OnEvent, st, nullptr);
+    const bool timed = g_timing.on.load();
+    if (timed) {
+        // The sink that paces the frames: the display's, or the recording's
+        // without one.
+        st->sink = shown.empty() ? recorded.back() : shown.back();
+        gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_BUFFER, OnFrameArrives, st, nullptr);
+    }
     gst_element_add_pad(bin, ghost);
 
     std::unique_ptr<VideoOutput> out(new VideoOutput(bin));
-    if (display)
+    if (display) {
         g_object_get(shown.back(), "widget", &out->m_widget, nullptr);
+        if (timed && out->m_widget)
+            WatchPaints(out->m_widget, shown.back());
+    }
     return out;
 }
 
@@ -346,4 +518,28 @@ bool VideoOutput::VideoSize(int* width, int* height) const
     if (caps)
         gst_caps_unref(caps);
     return known;
+}
+
+void KeepRendererTiming(bool on)
+{
+    if (on)
+        g_timing.Reset();
+    g_timing.on.store(on);
+}
+
+RendererTiming GetRendererTiming()
+{
+    RendererTiming t;
+    t.arrived = g_timing.arrived.load();
+    t.shown = g_timing.shown.load();
+    t.sinkDropped = g_timing.sinkDropped.load();
+    t.sequenceGaps = g_timing.gaps.load();
+    t.delayMedian = g_timing.delay.Quantile(0.5);
+    t.delayP99 = g_timing.delay.Quantile(0.99);
+    t.delayMax = g_timing.delay.Max();
+    t.latency = g_timing.latency.load();
+    t.painted = g_timing.painted.load();
+    t.paintMedian = g_timing.paint.Quantile(0.5);
+    t.paintP99 = g_timing.paint.Quantile(0.99);
+    return t;
 }

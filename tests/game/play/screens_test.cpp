@@ -8,6 +8,8 @@
 #include <optional>
 #include <sstream>
 
+#include <opencv2/imgcodecs.hpp>
+
 #include "game_fixture.h"
 #include "vision/motion_button.h"
 
@@ -167,6 +169,50 @@ TEST_F(Screens, TallyShowsTheBonusAndAddsItOnTheLastFrame)
     EXPECT_EQ(game->score, 560);
     EXPECT_EQ(game->State(), kNameEntry);  // the default list holds only zeros
     EXPECT_EQ(CGameFilter::screens.tallyFrames, 0);
+}
+
+// The tally writes its lines into the game-over picture; the next game's
+// tally starts again from the picture as it was loaded at the start, with no
+// line of the game before, and without reading the file again in a frame
+// (here it is gone by then).
+TEST_F(Screens, EachGamesTallyStartsFromThePictureLoadedAtTheStart)
+{
+    std::filesystem::create_directory("images");
+    cv::Mat backdrop(576, 768, CV_8UC3);
+    cv::randu(backdrop, cv::Scalar::all(0), cv::Scalar::all(200));
+    ASSERT_TRUE(cv::imwrite("images/gameover.png", backdrop));
+    game->FilterStop();
+    game->FilterStart();
+    Point();
+    const auto tally = [](CGameFilter& g, int civilians, int score) {
+        g.score = score;
+        g.civiliansKilled = civilians;
+        g.oilFieldsRobbed = g.housesDestroyed = g.dollarBundlesRobbed = 0;
+        g.SetState(kBonusTally);
+        CGameFilter::screens.tallyFrames = 0;
+        g.BonusTallyScreen();
+    };
+    tally(*game, 7, 1234);
+    const cv::Mat first = game->frameImage.clone();
+
+    std::filesystem::remove("images/gameover.png");
+    game->ResetGame();
+    EXPECT_EQ(cv::norm(game->gameOverImage, backdrop, cv::NORM_INF), 0)
+        << "the new game's picture is not the one loaded";
+    tally(*game, 2, 99);
+
+    // A game started while the file was there, with the second game's tally.
+    ASSERT_TRUE(cv::imwrite("images/gameover.png", backdrop));
+    auto fresh = std::make_unique<CGameFilter>();
+    fresh->FilterStart();
+    TestFrame freshFrame(kWidth, kHeight, cv::Scalar::all(0));
+    fresh->frameImage = freshFrame.Image();
+    fresh->currentFrame = freshFrame.Data();
+    tally(*fresh, 2, 99);
+    EXPECT_EQ(cv::norm(game->frameImage, fresh->frameImage, cv::NORM_INF), 0)
+        << "the second tally differs from a first one";
+    EXPECT_GT(cv::norm(game->frameImage, first, cv::NORM_INF), 0);
+    fresh->FilterStop();
 }
 
 TEST_F(Screens, ScoreEqualToTheLowestQualifies)

@@ -69,6 +69,29 @@ TEST(CommandLine, OptionsAreRead)
         EXPECT_EQ(got.headless, c.headless);
         EXPECT_EQ(got.record, c.record);
         EXPECT_EQ(got.frames, c.frames);
+        EXPECT_FALSE(got.stats);
+    }
+    // The report is asked for on its own and beside any other option.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--stats"}, {"--headless", "--stats", "--frames", "9"}}) {
+        const CommandLine got = Parse(args);
+        EXPECT_EQ(got.action, CommandLine::kRun);
+        EXPECT_TRUE(got.stats) << ::testing::PrintToString(args);
+    }
+    // The frame size: the game's own unless asked for.
+    struct Size {
+        std::vector<std::string> args;
+        int width, height;
+    } sizes[] = {
+        {{}, 352, 288},
+        {{"--size", "640x480"}, 640, 480},
+        {{"--size=16x4096"}, 16, 4096},
+    };
+    for (const Size& c : sizes) {
+        const CommandLine got = Parse(c.args);
+        EXPECT_EQ(got.action, CommandLine::kRun) << ::testing::PrintToString(c.args);
+        EXPECT_EQ(got.width, c.width);
+        EXPECT_EQ(got.height, c.height);
     }
 }
 
@@ -88,6 +111,17 @@ TEST(CommandLine, WrongOptionsAreRefused)
         {"--record"},
         {"--record="},
         {"--demo=yes"},
+        {"--stats=1"},
+        {"--size"},
+        {"--size", "640"},
+        {"--size", "640x"},
+        {"--size", "x480"},
+        {"--size", "640x480x3"},
+        {"--size", "15x480"},
+        {"--size", "640x4097"},
+        {"--size", "640X480"},
+        {"--size", "-640x480"},
+        {"--size", "640x 480"},
         {"--help", "--bogus"},
     };
     for (const auto& args : cases) {
@@ -106,6 +140,7 @@ TEST(CommandLine, TheEarlyDemoCheckAgreesWithTheParser)
         {"--record", "--demo"},  // a file name, not the option
         {"--frames", "3", "--demo"},
         {"--record=x", "--demo"},
+        {"--size", "--demo"},
         {"--demonstrate"},
     };
     for (const auto& args : cases)
