@@ -597,6 +597,9 @@ struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID* pages) = 0;
 };
 
+// GetPages for an object with one page: pages lists page alone.
+COM_API HRESULT ListOnePage(CAUUID* pages, const CLSID& page);
+
 struct IPropertyPage : IUnknown {
     // The objects the page shows (count 0: it lets go of them).
     virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;

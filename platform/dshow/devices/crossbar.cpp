@@ -102,17 +102,7 @@ public:
         *type = TypeName(index < static_cast<long>(m_types.size()) ? m_types[index] : "");
         return S_OK;
     }
-    HRESULT GetPages(CAUUID* pages) override
-    {
-        if (pages == nullptr)
-            return E_POINTER;
-        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-        if (pages->pElems == nullptr)
-            return E_OUTOFMEMORY;
-        pages->cElems = 1;
-        pages->pElems[0] = CLSID_OrvexCrossbarPage;
-        return S_OK;
-    }
+    HRESULT GetPages(CAUUID* pages) override { return ListOnePage(pages, CLSID_OrvexCrossbarPage); }
 
 private:
     long Inputs() const { return static_cast<long>(m_inputs.size()); }

@@ -156,14 +156,7 @@ HRESULT CStreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE*)
 
 HRESULT CStreamConfig::GetPages(CAUUID* pages)
 {
-    if (pages == nullptr)
-        return E_POINTER;
-    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-    if (pages->pElems == nullptr)
-        return E_OUTOFMEMORY;
-    pages->cElems = 1;
-    pages->pElems[0] = CLSID_OrvexStreamFormatPage;
-    return S_OK;
+    return ListOnePage(pages, CLSID_OrvexStreamFormatPage);
 }
 
 int CStreamConfig::SetFormatCalls()

@@ -63,14 +63,7 @@ public:
     }
     HRESULT GetPages(CAUUID* pages) override
     {
-        if (pages == nullptr)
-            return E_POINTER;
-        pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-        if (pages->pElems == nullptr)
-            return E_OUTOFMEMORY;
-        pages->cElems = 1;
-        pages->pElems[0] = CLSID_OrvexDVDecoderPage;
-        return S_OK;
+        return ListOnePage(pages, CLSID_OrvexDVDecoderPage);
     }
     void* GetElement() override
     {

@@ -136,3 +136,15 @@ void* OpenPropertyFrame()
 {
     return g_openFrame;
 }
+
+HRESULT ListOnePage(CAUUID* pages, const CLSID& page)
+{
+    if (pages == nullptr)
+        return E_POINTER;
+    pages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+    if (pages->pElems == nullptr)
+        return E_OUTOFMEMORY;
+    pages->cElems = 1;
+    pages->pElems[0] = page;
+    return S_OK;
+}
