@@ -81,6 +81,21 @@ ULONG CUnknown::NonDelegatingRelease()
     return static_cast<ULONG>(n > 0 ? n : 1);
 }
 
+HRESULT CUnknown::Inner::QueryInterface(REFIID riid, void** ppv)
+{
+    return self->NonDelegatingQueryInterface(riid, ppv);
+}
+
+ULONG CUnknown::Inner::AddRef()
+{
+    return self->NonDelegatingAddRef();
+}
+
+ULONG CUnknown::Inner::Release()
+{
+    return self->NonDelegatingRelease();
+}
+
 HRESULT GetInterface(LPUNKNOWN pUnk, void** ppv)
 {
     if (ppv == nullptr)

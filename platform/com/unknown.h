@@ -115,15 +115,15 @@ protected:
     virtual void OnFinalRelease() {}
 
 private:
-    // The non-delegating IUnknown seen through the IUnknown table.
+    // The non-delegating IUnknown seen through the IUnknown table. Its
+    // methods are defined in the platform library alone, so that its type
+    // record is not copied into (and exported from) every library that
+    // calls an object's IUnknown.
     struct Inner final : IUnknown {
         explicit Inner(CUnknown* owner) : self(owner) {}
-        HRESULT QueryInterface(REFIID riid, void** ppv) override
-        {
-            return self->NonDelegatingQueryInterface(riid, ppv);
-        }
-        ULONG AddRef() override { return self->NonDelegatingAddRef(); }
-        ULONG Release() override { return self->NonDelegatingRelease(); }
+        HRESULT QueryInterface(REFIID riid, void** ppv) override;
+        ULONG AddRef() override;
+        ULONG Release() override;
         CUnknown* self;
     };
 
