@@ -32,16 +32,17 @@ CFrameStats::CFrameStats(const CGameFilter& game)
 void CFrameStats::BeginFilter::Transform(unsigned char*)
 {
     // The state first: reading the clocks is the last thing before the
-    // filters run.
+    // filters run. The wall clock's span holds the CPU clock's (read inside
+    // it), so a frame's CPU time never exceeds its wall time.
     stats_.start_.state = stats_.game_.State();
-    stats_.start_.cpu = Now(CLOCK_THREAD_CPUTIME_ID);
     stats_.start_.wall = Now(CLOCK_MONOTONIC);
+    stats_.start_.cpu = Now(CLOCK_THREAD_CPUTIME_ID);
 }
 
 void CFrameStats::EndFilter::Transform(unsigned char*)
 {
-    const std::int64_t wall = Now(CLOCK_MONOTONIC);
     const std::int64_t cpu = Now(CLOCK_THREAD_CPUTIME_ID);
+    const std::int64_t wall = Now(CLOCK_MONOTONIC);
     Stamp& start = stats_.start_;
     if (start.state < 0 || start.state >= kStates)
         return;
