@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "camera_settings.h"
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/base/media_types.h"
@@ -104,6 +105,8 @@ HRESULT BindCurrentSource()
             moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
                                   reinterpret_cast<void**>(&g_pSourceFilter));
             if (g_pSourceFilter) {
+                // The user's settings for this camera hold from its first frame.
+                orvexApplySavedCameraSettings(moniker, g_pSourceFilter);
                 g_pCaptureGraph->FindInterface(&PIN_CATEGORY_CAPTURE, &MEDIATYPE_Video,
                                                g_pSourceFilter, IID_IAMStreamConfig,
                                                reinterpret_cast<void**>(&g_pStreamConfig));

@@ -1,5 +1,6 @@
 // The device dialogs: the device's own pages, its format pages with the
 // rebuild of the graph behind the source, and its crossbar's pages.
+#include "camera_settings.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -8,15 +9,18 @@
 namespace {
 
 // Shows the pages that specify lists for object in one sheet over the host
-// window, at (x, y) dialog units; lets go of specify.
-void ShowPages(IUnknown* object, ISpecifyPropertyPages* specify, UINT x, UINT y)
+// window, at (x, y) dialog units; lets go of specify. S_OK when the user
+// kept what the pages set ("OK" or "Apply").
+HRESULT ShowPages(IUnknown* object, ISpecifyPropertyPages* specify, UINT x, UINT y)
 {
     CAUUID pages{0, nullptr};
-    if (SUCCEEDED(specify->GetPages(&pages)))
-        OleCreatePropertyFrame(g_hWnd, x, y, nullptr, 1, &object, pages.cElems, pages.pElems, 0, 0,
-                               nullptr);
+    HRESULT hr = specify->GetPages(&pages);
+    if (SUCCEEDED(hr))
+        hr = OleCreatePropertyFrame(g_hWnd, x, y, nullptr, 1, &object, pages.cElems, pages.pElems,
+                                    0, 0, nullptr);
     CoTaskMemFree(pages.pElems);
     specify->Release();
+    return hr;
 }
 
 // Asks object for its pages; on failure reports text with the result.
@@ -96,8 +100,9 @@ void orvexShowPropertiesDlg()
         PagesOf(g_pSourceFilter,
                 "FAILED(lastHRESULT=0x%x) in g_pSourceFilter->QueryInterface("
                 "IID_ISpecifyPropertyPages,(void **)&pSpecProp)\n");
-    if (specify)
-        ShowPages(g_pSourceFilter, specify, 0, 0);
+    // What the user kept is what this camera starts with from now on.
+    if (specify && ShowPages(g_pSourceFilter, specify, 0, 0) == S_OK)
+        orvexSaveCameraSettings(g_pSourceFilter);
 }
 
 void orvexShowCrossBarDlg()

@@ -396,7 +396,9 @@ COM_API HRESULT CreateCaptureGraphBuilder(REFIID riid, void** ppv);
 // ---- video input devices ---------------------------------------------------------
 //
 // The system device enumerator, the monikers of the video input category,
-// each device's property bag ("FriendlyName") and its capture pin's format
+// each device's property bag ("FriendlyName"; where the device reports them,
+// "VendorId" and "ProductId" of USB, "SerialNumber" and "BusPath") and its
+// capture pin's format
 // control. The category lists, in this order and stably from one enumeration
 // to the next:
 //   1. real cameras, as GStreamer's device monitor reports them (class
@@ -616,8 +618,9 @@ struct IPropertyPage : IUnknown {
 
 // The sheet of the objects' pages, modal over owner (which it belongs to),
 // its top-left at (x, y) dialog units from the owner's top-left; caption
-// null: "Properties". Returns once it is closed: S_OK, or E_INVALIDARG (no
-// object or page), E_FAIL (no display; nothing is shown).
+// null: "Properties". Returns once it is closed: S_OK when "OK" or "Apply"
+// was pressed, S_FALSE when it was cancelled or closed without either, or
+// E_INVALIDARG (no object or page), E_FAIL (no display; nothing is shown).
 COM_API HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption,
                                        ULONG objects, IUnknown** ppUnk, ULONG pages,
                                        const CLSID* pageIds, DWORD lcid, DWORD reserved,

@@ -10,6 +10,7 @@
 #include "com/com.h"
 #include "dshow/base/enumerator.h"
 #include "dshow/devices/camera_probe.h"
+#include "dshow/devices/device_identity.h"
 #include "dshow/devices/source_filter.h"
 #include "dshow/devices/virtual_devices.h"
 #include "dshow/dshow.h"
@@ -57,9 +58,15 @@ public:
     {
         if (name == nullptr || value == nullptr)
             return E_POINTER;
-        if (std::strcmp(name, "FriendlyName") != 0 || !m_entry->NameReadable())
+        std::string answer;
+        if (std::strcmp(name, "FriendlyName") == 0) {
+            if (!m_entry->NameReadable())
+                return E_FAIL;
+            answer = m_entry->name;
+        } else if (!IdentityProperty(IdentifyDevice(*m_entry), name, &answer)) {
             return E_FAIL;
-        BSTR text = SysAllocString(m_entry->name.c_str());
+        }
+        BSTR text = SysAllocString(answer.c_str());
         if (text == nullptr)
             return E_OUTOFMEMORY;
         value->vt = VT_BSTR;

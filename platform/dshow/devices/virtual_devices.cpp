@@ -2,6 +2,7 @@
 // rest of the platform can trust a VirtualDevice.
 #include "dshow/devices/virtual_devices.h"
 
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +148,35 @@ bool ParseFormat(std::string_view item, VirtualFormat* f)
     return x != std::string_view::npos &&
            ParseInt(rest.substr(0, x), 1, kMaxVirtualFrameSide, &f->size.width) &&
            ParseInt(rest.substr(x + 1), 1, kMaxVirtualFrameSide, &f->size.height);
+}
+
+// "046d:0825": the USB vendor and product ids, kept in lower case.
+bool ParseUsbIds(std::string_view value, std::string* vendor, std::string* product)
+{
+    if (value.size() != 9 || value[4] != ':')
+        return false;
+    std::string ids(value);
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i == 4)
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(ids[i])))
+            return false;
+        ids[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(ids[i])));
+    }
+    *vendor = ids.substr(0, 4);
+    *product = ids.substr(5);
+    return true;
+}
+
+// A serial number or a port path, as a device would report it.
+bool IdentityText(std::string_view value)
+{
+    if (value.empty() || value.size() > 126)
+        return false;
+    for (char c : value)
+        if (c < 0x21 || c > 0x7E)
+            return false;
+    return true;
 }
 
 }  // namespace
@@ -312,6 +342,13 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
             if (!ParseInt(value, 1, kMaxDemoSpeed, &d.speed))
                 return fail("speed must be a whole number from 1 to 1000");
             speedGiven = true;
+        } else if (key == "usb") {
+            if (!ParseUsbIds(value, &d.vendorId, &d.productId))
+                return fail("usb must be VVVV:PPPP, two four-digit hexadecimal numbers");
+        } else if (key == "serial" || key == "bus-path") {
+            if (!IdentityText(value))
+                return fail(key + " must be 1 to 126 printable ASCII characters");
+            (key == "serial" ? d.serial : d.busPath) = value;
         } else {
             return fail("unknown field \"" + key + "\"");
         }

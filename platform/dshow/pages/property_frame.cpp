@@ -106,18 +106,26 @@ HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption, 
     gtk_widget_show_all(dialog);
 
     // "Apply" is answered here, and the sheet stays open.
+    struct Applying {
+        std::vector<IPropertyPage*>* pages;
+        bool applied = false;
+    } applying{&shown};
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, int response, gpointer data) {
                          if (response != kResponseApply)
                              return;
-                         ApplyAll(*static_cast<std::vector<IPropertyPage*>*>(data));
+                         auto* a = static_cast<Applying*>(data);
+                         ApplyAll(*a->pages);
+                         a->applied = true;
                          g_signal_stop_emission_by_name(d, "response");
                      }),
-                     &shown);
+                     &applying);
     GtkWidget* previous = g_openFrame;
     g_openFrame = dialog;
     g_object_add_weak_pointer(G_OBJECT(dialog), reinterpret_cast<gpointer*>(&g_openFrame));
-    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK)
+    if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_OK) {
         ApplyAll(shown);
+        applying.applied = true;
+    }
     // Cancel, or closed: pages with changes not applied put them back.
     for (IPropertyPage* page : shown) page->Deactivate();
     if (g_openFrame == dialog) {
@@ -129,7 +137,7 @@ HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption, 
         page->SetObjects(0, nullptr);
         page->Release();
     }
-    return S_OK;
+    return applying.applied ? S_OK : S_FALSE;
 }
 
 void* OpenPropertyFrame()

@@ -147,6 +147,9 @@ TEST_F(DeviceSourcesTest, EnumeratorObjects)
     VariantInit(&v);
     EXPECT_EQ(bag->Read("DevicePath", &v, nullptr), E_FAIL);
     EXPECT_EQ(bag->Read("FriendlyName", nullptr, nullptr), E_POINTER);
+    // A device that does not say what identifies it has none of those names.
+    for (const char* name : {"VendorId", "ProductId", "SerialNumber", "BusPath"})
+        EXPECT_EQ(bag->Read(name, &v, nullptr), E_FAIL) << name;
     bag->Release();
     for (ULONG i = 0; i < fetched; ++i) batch[i]->Release();
     IMoniker* again = nullptr;

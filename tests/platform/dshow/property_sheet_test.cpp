@@ -224,7 +224,9 @@ TEST_F(PropertySheetTest, OkAndApplyKeepCancelPutsBack)
                 PressButton(sheet, "Apply");
             PressButton(sheet, c.closing);
         });
-        ASSERT_EQ(Show(source_), S_OK);
+        // The sheet's answer tells its caller whether to keep what was set.
+        const HRESULT answer = c.kept ? S_OK : S_FALSE;
+        ASSERT_EQ(Show(source_), answer);
         EXPECT_EQ(Value(kControlBrightness), c.kept ? -30 : 0);
         EXPECT_EQ(Value(kControlExposureAbsolute), c.kept ? 900 : 300);
         EXPECT_EQ(Value(kControlExposureAuto),
@@ -241,7 +243,7 @@ TEST_F(PropertySheetTest, OkAndApplyKeepCancelPutsBack)
                 PressButton(sheet, "Apply");
             PressButton(sheet, c.closing);
         });
-        ASSERT_EQ(Show(crossbar_, 30, 30), S_OK);
+        ASSERT_EQ(Show(crossbar_, 30, 30), answer);
         EXPECT_EQ(during, 2);
         EXPECT_EQ(Routed(), c.kept ? 2 : 0);
 
@@ -255,7 +257,7 @@ TEST_F(PropertySheetTest, OkAndApplyKeepCancelPutsBack)
                 PressButton(sheet, "Apply");
             PressButton(sheet, c.closing);
         });
-        ASSERT_EQ(Show(config_), S_OK);
+        ASSERT_EQ(Show(config_), answer);
         EXPECT_EQ(widthDuring, 320);
         EXPECT_EQ(Width(), c.kept ? 640 : 320);
     }
@@ -286,7 +288,7 @@ TEST_F(PropertySheetTest, FormatAndCrossbarPagesListWhatTheDeviceOffers)
         SaveScreenshot(sheet, "sheet-stream-format.png");
         PressButton(sheet, "Cancel");
     });
-    ASSERT_EQ(Show(config_), S_OK);
+    ASSERT_EQ(Show(config_), S_FALSE);
 
     ASSERT_EQ(crossbar_->Route(0, 1), S_OK);
     AnswerSheet([&](GtkWidget* sheet) {
@@ -322,7 +324,7 @@ TEST_F(PropertySheetTest, SheetIsOwnedAndPlaced)
             gtk_window_get_position(GTK_WINDOW(sheet), &x, &y);
             PressButton(sheet, "Cancel");
         });
-        ASSERT_EQ(Show(source_, units, units), S_OK);
+        ASSERT_EQ(Show(source_, units, units), S_FALSE);
         if (units == 0) {
             EXPECT_EQ(x, owner.left);
             EXPECT_EQ(y, owner.top);

@@ -90,6 +90,13 @@ TEST(VirtualDeviceLine, GoodLines)
              EXPECT_FALSE(d.streamConfig || d.devicePages || d.crossbarPages);
              EXPECT_TRUE(d.formatPages);
          }},
+        {"name=Cam; kind=demo; usb=046D:08e5; serial=A1B2-C3; bus-path=pci-0000:00:14.0-usb-0:2",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.vendorId, "046d");
+             EXPECT_EQ(d.productId, "08e5");
+             EXPECT_EQ(d.serial, "A1B2-C3");
+             EXPECT_EQ(d.busPath, "pci-0000:00:14.0-usb-0:2");
+         }},
         {"name=Caméra ünïcode; kind=pattern; video-port=no",
          [](const VirtualDevice& d) {
              EXPECT_EQ(d.name, "Caméra ünïcode");
@@ -132,6 +139,12 @@ TEST(VirtualDeviceLine, BadLines)
          "name must be"},
         {"name=Tab\there; kind=pattern", "name must be"},
         {"name=X; kind=camera", "kind must be"},
+        {"name=X; kind=demo; usb=046d", "usb must be"},
+        {"name=X; kind=demo; usb=046d:08g5", "usb must be"},
+        {"name=X; kind=demo; usb=046d-08e5", "usb must be"},
+        {"name=X; kind=demo; serial=", "serial must be"},
+        {"name=X; kind=demo; serial=two words", "serial must be"},
+        {"name=X; kind=demo; bus-path=" + std::string(127, 'p'), "bus-path must be"},
         {"name=X; kind=pattern; kind=demo", "given twice"},
         {"name=X; kind=pattern; colour=red", "unknown field"},
         {"name=X; kind=pattern; sizes", "not key=value"},
