@@ -38,6 +38,7 @@ public:
     std::atomic<int> frames{0};
     std::atomic<int> width{0}, height{0};
     std::atomic<double> mean{0};
+    std::atomic<double> firstMean{-1};  // of the first frame the filter saw
 
 protected:
     void FilterStart() override
@@ -55,6 +56,8 @@ protected:
         for (int y = 0; y < h; y += 2)
             for (int x = 0; x < 3 * w; x += 3, ++n) sum += frame[std::size_t(y) * step + x + 1];
         mean = n ? sum / n : 0;
+        if (frames == 0)
+            firstMean = mean.load();
         width = w;
         height = h;
         ++frames;
@@ -71,6 +74,8 @@ protected:
         const std::string module = registry_->CopyModule(PROXY_MODULE, "OrvexProxy.ax");
         ASSERT_EQ(CallRegistration(module, true), S_OK);
         setenv("ORVEX_REAL_DEVICES", "0", 1);
+        // What "OK" on a device's pages saves stays in the test's folder.
+        setenv("XDG_CONFIG_HOME", (registry_->Folder() / "config").c_str(), 1);
         SetErrorBoxHook([this](const char*, const char* text) {
             boxes_.push_back(text);
             return IDOK;
@@ -93,6 +98,7 @@ protected:
         g_hWnd = nullptr;
         SetErrorBoxHook(nullptr);
         unsetenv("ORVEX_VIRTUAL_DEVICES");
+        unsetenv("XDG_CONFIG_HOME");
         if (host_)
             gtk_widget_destroy(host_);
     }
@@ -421,3 +427,89 @@ TEST_F(DeviceDialogsTest, CrossbarInputSwitchChangesThePicture)
 }
 
 }  // namespace
+
+namespace {
+
+// The files in folder (none when it does not exist).
+std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder)
+{
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+        files.push_back(entry.path());
+    return files;
+}
+
+std::string Contents(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// What the user keeps on a camera's pages is that camera's from then on:
+// saved by "OK" (never by "Cancel"), and applied when the camera is opened
+// again, before its first frame. A line for a control the camera lacks is
+// skipped with one line on standard error; the rest still applies.
+TEST_F(DeviceDialogsTest, CameraSettingsAreKeptAndAppliedOnTheNextOpen)
+{
+    const std::string camera =
+        "name=Webcam; kind=pattern; pattern=smpte; controls=all; usb=046d:0825; "
+        "serial=9A3F21B0\n";
+    const auto folder = registry_->Folder() / "config" / "orvex" / "cameras";
+    RecordingFilter& first = Start(camera);
+    const double defaultFirst = first.firstMean;
+
+    for (const char* closing : {"Cancel", "OK"}) {
+        SCOPED_TRACE(closing);
+        AnswerSheet([&](GtkWidget* sheet) {
+            gtk_combo_box_set_active_id(GTK_COMBO_BOX(FindNamed(sheet, "Auto Exposure")),
+                                        std::to_string(kExposureManual).c_str());
+            gtk_range_set_value(GTK_RANGE(FindNamed(sheet, "Exposure Time, Absolute")), 300);
+            gtk_range_set_value(GTK_RANGE(FindNamed(sheet, "Brightness")), 40);
+            PressButton(sheet, closing);
+        });
+        orvexShowPropertiesDlg();
+        if (std::string(closing) == "Cancel")
+            EXPECT_TRUE(FilesIn(folder).empty());
+    }
+    // One file, named after the camera's USB ids and serial number, written
+    // whole (no temporary file left beside it).
+    const std::vector<std::filesystem::path> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string name = files[0].filename().string();
+    EXPECT_NE(name.find("046d"), std::string::npos) << name;
+    EXPECT_NE(name.find("9A3F21B0"), std::string::npos) << name;
+    const std::string saved = Contents(files[0]);
+    EXPECT_NE(saved.find("0x00980900 40 Brightness\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0x009a0901 1 Auto Exposure\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0x009a0902 300 Exposure Time, Absolute\n"), std::string::npos) << saved;
+
+    // The camera unplugged and plugged in again: back at its defaults, until
+    // the file is applied.
+    orvexFinalize();
+    g_hWnd = nullptr;
+    VirtualHardware::ForgetAll();
+    std::ofstream(files[0], std::ios::app) << "0x00980913 5 Gain\n";
+    testing::internal::CaptureStderr();
+    RecordingFilter& again = Start(camera);
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_GT(again.firstMean, defaultFirst + 40);
+    EXPECT_EQ(said, "orvex: " + files[0].string() +
+                        ": control 0x00980913 (Gain): the camera has no such control; skipped\n");
+    ASSERT_NE(g_pSourceFilter, nullptr);
+    IOrvexDeviceControls* controls = nullptr;
+    ASSERT_EQ(g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
+                                              reinterpret_cast<void**>(&controls)),
+              S_OK);
+    std::vector<OrvexControlInfo> now;
+    controls->GetControls(&now);
+    controls->Release();
+    for (const OrvexControlInfo& c : now) {
+        if (c.id == kControlExposureAuto)
+            EXPECT_EQ(c.value, kExposureManual);
+        if (c.id == kControlExposureAbsolute)
+            EXPECT_EQ(c.value, 300);
+    }
+}
