@@ -3,18 +3,23 @@
 // camera whose controls act like a webcam's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "camera_settings.h"
 #include "com/com.h"
+#include "file_rights.h"
 
 namespace {
 
@@ -248,15 +253,72 @@ TEST_F(CameraSettingsOnADevice, SavedSettingsComeBackOnTheNextOpen)
     device->Release();
 }
 
-TEST_F(CameraSettingsOnADevice, NoFileChangesNothingAndSaysNothing)
+// A file that is missing, or that cannot be read as a settings file, sets
+// nothing and never blocks (a FIFO without a writer would); all but the
+// missing one are said in one line naming the file.
+TEST_F(CameraSettingsOnADevice, FilesThatCannotBeReadSetNothing)
 {
-    IOrvexDeviceControls* device = Open();
-    ASSERT_NE(device, nullptr);
-    ::testing::internal::CaptureStderr();
-    ApplyCameraSettings(device, camera_);
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(Value(device, kControlBrightness), 0);
-    device->Release();
+    const std::string path = CameraSettingsPath(camera_);
+    const auto write = [path](const std::string& text) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;  // a part of the one line; null: nothing said
+        bool withoutRoot = false;
+    } cases[] = {
+        {"missing", [] {}, nullptr},
+        {"folder", [path] { std::filesystem::create_directories(path); }, "a folder"},
+        {"fifo",
+         [path] {
+             std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+         },
+         "not a regular file"},
+        {"too large", [write] { write(std::string(70000, '#')); }, "not applied"},
+        {"unreadable",
+         [write, path] {
+             write("0x00980900 30 Brightness\n");
+             std::filesystem::permissions(path, std::filesystem::perms::none);
+         },
+         "Permission denied", true},
+        // Junk without a line end: one line, skipped; nothing set.
+        {"binary junk",
+         [write] {
+             write(
+                 std::string("\x7f"
+                             "ELF\x02\x01\0\0\xff\xfe",
+                             10));
+         },
+         "line 1: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        IOrvexDeviceControls* device = Open();
+        ASSERT_NE(device, nullptr);
+        ::testing::internal::CaptureStderr();
+        {
+            std::optional<WithoutFileOverride> asUser;
+            if (c.withoutRoot)
+                asUser.emplace();
+            ApplyCameraSettings(device, camera_);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.said == nullptr) {
+            EXPECT_EQ(said, "");
+        } else {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_EQ(said.rfind("orvex: " + path + ": ", 0), 0u) << said;
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        }
+        EXPECT_EQ(Value(device, kControlBrightness), 0);
+        EXPECT_EQ(Value(device, kControlExposureAuto), kExposureAperturePriority);
+        device->Release();
+        std::filesystem::remove_all(path);
+    }
 }
 
 }  // namespace
