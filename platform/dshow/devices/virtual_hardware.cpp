@@ -17,6 +17,33 @@ constexpr double kAutoTarget = 118.0;
 constexpr double kAutoStep = 0.3;
 constexpr double kMinGain = 0.25, kMaxGain = 4.0;
 
+// The scene's brightness as a webcam's exposure meters it: weighted to the
+// middle of the picture, where the person in front of it stands (the middle
+// half of each side counts three times, the whole picture once).
+double MeteredBrightness(const std::uint8_t* frame, int width, int height, int stride)
+{
+    std::uint64_t whole = 0, wholeCount = 0, middle = 0, middleCount = 0;
+    for (int y = 0; y < height; y += 4) {
+        const std::uint8_t* row = frame + std::size_t(y) * stride;
+        const bool middleRow = y >= height / 4 && y < height - height / 4;
+        for (int x = 0; x < width; x += 4) {
+            const unsigned luma = row[3 * x] + 2u * row[3 * x + 1] + row[3 * x + 2];
+            whole += luma;
+            ++wholeCount;
+            if (middleRow && x >= width / 4 && x < width - width / 4) {
+                middle += luma;
+                ++middleCount;
+            }
+        }
+    }
+    if (wholeCount == 0)
+        return kAutoTarget;
+    const double wholeMean = double(whole) / (4.0 * wholeCount);
+    if (middleCount == 0)
+        return wholeMean;
+    return (wholeMean + 3.0 * double(middle) / (4.0 * middleCount)) / 4.0;
+}
+
 OrvexControlInfo Definition(std::string_view key)
 {
     OrvexControlInfo c;
@@ -177,13 +204,7 @@ void VirtualHardware::Process(std::uint8_t* frame, int width, int height, int st
     double gain = 1.0;
     if (Find(kControlExposureAuto) &&
         Value(kControlExposureAuto, kExposureManual) != kExposureManual) {
-        std::uint64_t sum = 0, count = 0;
-        for (int y = 0; y < height; y += 4) {
-            const std::uint8_t* row = frame + std::size_t(y) * stride;
-            for (int x = 0; x < width; x += 4, ++count)
-                sum += row[3 * x] + 2u * row[3 * x + 1] + row[3 * x + 2];
-        }
-        const double mean = count ? double(sum) / (4.0 * count) : kAutoTarget;
+        const double mean = MeteredBrightness(frame, width, height, stride);
         const double wanted = std::clamp(kAutoTarget / std::max(mean, 1.0), kMinGain, kMaxGain);
         gain = m_autoGain.load();
         gain += (wanted - gain) * kAutoStep;

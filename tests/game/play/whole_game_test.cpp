@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "camera_settings.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "common/background_saver.h"
 #include "common/high_score_file.h"
+#include "dshow/devices/virtual_hardware.h"
 #include "game_fixture.h"
 #include "sources.h"
 #include "temp_registry.h"
@@ -241,5 +243,113 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WholeGameTest,
                              return std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);
                          });
+
+// What a webcam's automatic exposure does to the game: the background is the
+// empty room as the first frame shows it, and the exposure then goes on
+// changing the whole picture, so the game takes the empty room for a player.
+// With the exposure set to manual and remembered for the camera, the next
+// open holds it from the first frame: the room stays background, and the
+// player who walks in is found and presses the start button.
+class ExposureTest : public WholeGameTest {
+protected:
+    // What the game made of the first frames: when it first saw a player,
+    // how much of the picture was "player" while the room was still empty,
+    // and whether the start button was pressed.
+    struct Seen {
+        long firstPlayerFrame = -1;  // left the attract loop
+        double emptyRoomPlayer = 0;  // the largest share, frames 20 to 40
+        bool startPressed = false;   // the level choice came
+    };
+
+    class Watch : public COrvexFilter {
+    public:
+        explicit Watch(const CGameFilter& game) : game_(game) {}
+        Seen seen;
+        std::atomic<long> frames{0};
+
+    protected:
+        void Transform(unsigned char*) override
+        {
+            const long n = frames;
+            if (seen.firstPlayerFrame < 0 && game_.State() != kAttract)
+                seen.firstPlayerFrame = n;
+            if (n >= 20 && n <= 40 && !game_.maskImage.empty())
+                seen.emptyRoomPlayer =
+                    std::max(seen.emptyRoomPlayer, double(cv::countNonZero(game_.maskImage)) /
+                                                       double(game_.maskImage.total()));
+            if (game_.State() == kLevelChoice)
+                seen.startPressed = true;
+            frames = n + 1;
+        }
+
+    private:
+        const CGameFilter& game_;
+    };
+
+    // Plays the first 240 frames (8 s of the walk) on the first device.
+    Seen PlayTheStart()
+    {
+        auto game = std::make_unique<CGameFilter>();
+        game->PlayAsDemo();
+        Watch watch(*game);
+        orvexSetResolution(352, 288);
+        EXPECT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+        EXPECT_EQ(orvexPushFilter(game.get()), 1);
+        EXPECT_EQ(orvexPushFilter(&watch), 2);
+        EXPECT_EQ(orvexStartCapture(), S_OK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (watch.frames < 240 && orvexIsRunning() && std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        orvexFinalize();
+        g_hWnd = nullptr;
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        EXPECT_GE(watch.frames, 240);
+        return watch.seen;
+    }
+};
+
+TEST_F(ExposureTest, AutomaticExposureLosesThePlayerAndARememberedManualOneFindsThem)
+{
+    // The person enters the picture 1.5 s into the walk.
+    constexpr long kPersonEnters = 45;
+    setenv("XDG_CONFIG_HOME", (scratch_.Path() / "config").c_str(), 1);
+    std::ofstream(devices_) << "name=Webcam; kind=demo; script=" ORVEX_ASSET_DIR
+                               "/demo/walk.script; speed=10; usb=046d:0825; serial=EXPOSURE1; "
+                               "controls=exposure-auto, exposure, brightness\n";
+    VirtualHardware::ForgetAll();
+    orvexEnumerateSources();
+
+    const Seen automatic = PlayTheStart();
+    EXPECT_GE(automatic.firstPlayerFrame, 0);
+    EXPECT_LT(automatic.firstPlayerFrame, kPersonEnters) << "a player seen in the empty room";
+    // Parts of the room, as large together as a person's silhouette is
+    // here, differ from the background (5 % of the picture in this scene).
+    EXPECT_GT(automatic.emptyRoomPlayer, 0.02);
+
+    // The user sets the exposure to manual on the camera's page and keeps it
+    // (what "OK" does), then unplugs the camera: it forgets, the file keeps.
+    orvexEnumerateSources();
+    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+    IOrvexDeviceControls* controls = nullptr;
+    ASSERT_EQ(g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
+                                              reinterpret_cast<void**>(&controls)),
+              S_OK);
+    ASSERT_EQ(controls->SetControl(kControlExposureAuto, kExposureManual), S_OK);
+    controls->Release();
+    orvexSaveCameraSettings(g_pSourceFilter);
+    orvexFinalize();
+    g_hWnd = nullptr;
+    VirtualHardware::ForgetAll();
+
+    orvexEnumerateSources();
+    const Seen manual = PlayTheStart();
+    EXPECT_GE(manual.firstPlayerFrame, kPersonEnters) << "the empty room stays background";
+    EXPECT_LT(manual.emptyRoomPlayer, 0.002);
+    EXPECT_TRUE(manual.startPressed);
+    unsetenv("XDG_CONFIG_HOME");
+}
 
 }  // namespace
