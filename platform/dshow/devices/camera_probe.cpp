@@ -74,6 +74,25 @@ bool IsVideoCapture(GstCaps* caps)
     return false;
 }
 
+// The camera's V4L2 node, as the V4L2 provider ("device.path") or the
+// PipeWire one ("api.v4l2.path") names it.
+std::string V4l2Path(GstDevice* device)
+{
+    GstStructure* props = gst_device_get_properties(device);
+    std::string path;
+    if (props) {
+        for (const char* field : {"api.v4l2.path", "device.path"}) {
+            const char* v = gst_structure_get_string(props, field);
+            if (v && std::strncmp(v, "/dev/", 5) == 0) {
+                path = v;
+                break;
+            }
+        }
+        gst_structure_free(props);
+    }
+    return path;
+}
+
 // The node a device stands for, so that a camera listed by two providers
 // (or twice by one) is listed once.
 std::string NodeKey(GstDevice* device)
@@ -174,6 +193,11 @@ FrameSize DeviceEntry::DefaultSize() const
             return s;
     }
     return {320, 240};
+}
+
+std::string DeviceEntry::NodePath() const
+{
+    return device ? V4l2Path(device) : std::string();
 }
 
 std::vector<VirtualFormat> DeviceEntry::Offered() const

@@ -30,6 +30,9 @@ struct DeviceEntry {
     // of their larger sizes only at a few per second) or not at all.
     bool PrefersMjpeg(FrameSize size) const;
     FrameSize DefaultSize() const;
+    // A camera's node (/dev/videoN) as the device monitor names it; empty
+    // for a virtual device or a camera reached otherwise.
+    std::string NodePath() const;
     // The formats the device offers, as a format page lists them: a
     // virtual device's declared formats, else its sizes (the five common
     // ones for any size) in the one type its frames come in; a camera's

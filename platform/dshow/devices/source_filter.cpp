@@ -9,6 +9,8 @@
 #include "dshow/base/filter_base.h"
 #include "dshow/devices/device_sources.h"
 #include "dshow/devices/stream_config.h"
+#include "dshow/devices/v4l2/camera_crossbar.h"
+#include "dshow/devices/v4l2/v4l2_node.h"
 #include "dshow/devices/virtual_hardware.h"
 
 namespace {
@@ -18,12 +20,15 @@ namespace {
 // when that format has changed while no pin is connected. Its pins:
 // "Capture" (pad src) and, on devices that have one, "VP", a video port
 // (pad vp) carrying the same picture. It lists the device controls page.
+// A camera's controls and inputs are those of its V4L2 node.
 class CDeviceSourceFilter final : public CGraphFilterBase,
                                   public IOrvexDeviceControls,
                                   public ISpecifyPropertyPages {
 public:
     explicit CDeviceSourceFilter(EntryPtr entry)
-        : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource), m_entry(entry)
+        : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource),
+          m_entry(entry),
+          m_node(entry->NodePath())
     {
         m_pConfig = new CStreamConfig(entry);
         m_pConfig->NonDelegatingAddRef();
@@ -35,10 +40,14 @@ public:
             if (!entry->virt.crossbarInputs.empty())
                 m_pCrossbar = MakeCrossbar(entry->virt.crossbarInputs, entry->virt.crossbarTypes,
                                            m_hardware, entry->virt.crossbarPages);
+        } else {
+            m_owner->filter = this;
+            m_pCrossbar = MakeCameraCrossbar(m_node.Path(), m_owner);
         }
     }
     ~CDeviceSourceFilter() override
     {
+        m_owner->filter = nullptr;
         m_pins.DisconnectAll();
         if (m_pElement)
             gst_object_unref(m_pElement);
@@ -95,11 +104,15 @@ public:
         controls->clear();
         if (m_hardware)
             *controls = m_hardware->Controls();
+        else if (!m_node.Path().empty())
+            return m_node.Controls(controls);
         return S_OK;
     }
     HRESULT SetControl(long id, long value) override
     {
-        return m_hardware ? m_hardware->SetControl(id, value) : E_INVALIDARG;
+        if (m_hardware)
+            return m_hardware->SetControl(id, value);
+        return m_node.Path().empty() ? E_INVALIDARG : m_node.SetControl(id, value);
     }
     HRESULT GetPages(CAUUID* pages) override
     {
@@ -144,6 +157,8 @@ private:
     CStreamConfig* m_pConfig;
     IAMCrossbar* m_pCrossbar = nullptr;
     std::shared_ptr<VirtualHardware> m_hardware;  // virtual devices
+    const v4l2::Node m_node;                      // cameras; no path: none known
+    const std::shared_ptr<CrossbarOwner> m_owner = std::make_shared<CrossbarOwner>();
     std::mutex m_lock;
     GstElement* m_pElement = nullptr;
     VirtualFormat m_elementFormat;

@@ -1,0 +1,28 @@
+// The crossbar of a camera or capture board whose node has two or more
+// inputs: the inputs with their names and types, one output (the device's
+// decoder), routed with the node's input calls. Never included by the
+// system's own code.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "dshow/dshow.h"
+
+// The filter the crossbar stands in front of, without a reference: the
+// filter clears it when it goes. Through its graph, capture is stopped and
+// started again when the driver will not switch inputs while streaming.
+struct CrossbarOwner {
+    IBaseFilter* filter = nullptr;
+};
+
+// The line said (on standard error, and by the crossbar page) when an input
+// could only be switched with capture stopped.
+inline constexpr char kInputSwitchRestartedCapture[] =
+    "The device would not switch inputs while capturing: capture was stopped, the input "
+    "switched and capture started again.";
+
+// A crossbar over the node's inputs, with one reference; null when the node
+// has fewer than two inputs (or cannot be read). Route answers S_FALSE when
+// it had to stop and restart capture to switch.
+IAMCrossbar* MakeCameraCrossbar(const std::string& node, std::shared_ptr<CrossbarOwner> owner);
