@@ -74,7 +74,9 @@ public:
     {
         std::lock_guard lock(m_lock);
         const VirtualFormat format = m_pConfig->Format();
-        if (m_pElement && !(format == m_elementFormat) && !AnyPinConnected()) {
+        const std::string caps = m_entry->device ? m_pConfig->CameraCaps() : std::string();
+        if (m_pElement && !(format == m_elementFormat && caps == m_elementCaps) &&
+            !AnyPinConnected()) {
             // The element was made in another format: it leaves its bin
             // (the graph's pipeline) and a new one takes its place there.
             gst_element_set_state(m_pElement, GST_STATE_NULL);
@@ -87,11 +89,12 @@ public:
         }
         if (m_pElement == nullptr) {
             GstElement* e = m_entry->device
-                                ? MakeCameraElement(format.size, m_pConfig->Compressed())
+                                ? MakeCameraElement(caps)
                                 : MakeVirtualSourceElement(m_entry->virt, format, m_hardware);
             if (e) {
                 m_pElement = GST_ELEMENT(gst_object_ref_sink(e));
                 m_elementFormat = format;
+                m_elementCaps = caps;
             }
         }
         return m_pElement;
@@ -128,21 +131,25 @@ private:
         return false;
     }
 
-    GstElement* MakeCameraElement(FrameSize size, bool mjpeg)
+    // The camera's element delivering the frames capsText describes.
+    GstElement* MakeCameraElement(const std::string& capsText)
     {
-        GstElement* src = gst_device_create_element(m_entry->device, nullptr);
-        if (src == nullptr)
+        GstCaps* caps = gst_caps_from_string(capsText.c_str());
+        if (caps == nullptr)
             return nullptr;
+        GstElement* src = gst_device_create_element(m_entry->device, nullptr);
+        if (src == nullptr) {
+            gst_caps_unref(caps);
+            return nullptr;
+        }
         GstElement* bin = gst_bin_new(nullptr);
         GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
         if (filter == nullptr) {
+            gst_caps_unref(caps);
             gst_object_unref(gst_object_ref_sink(src));
             gst_object_unref(gst_object_ref_sink(bin));
             return nullptr;
         }
-        GstCaps* caps =
-            gst_caps_new_simple(mjpeg ? "image/jpeg" : "video/x-raw", "width", G_TYPE_INT,
-                                size.width, "height", G_TYPE_INT, size.height, nullptr);
         g_object_set(filter, "caps", caps, nullptr);
         gst_caps_unref(caps);
         gst_bin_add_many(GST_BIN(bin), src, filter, nullptr);
@@ -162,6 +169,7 @@ private:
     std::mutex m_lock;
     GstElement* m_pElement = nullptr;
     VirtualFormat m_elementFormat;
+    std::string m_elementCaps;  // cameras
 };
 
 }  // namespace

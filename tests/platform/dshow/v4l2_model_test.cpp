@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "dshow/devices/camera_probe.h"
 #include "dshow/devices/v4l2/v4l2_model.h"
 #include "dshow/devices/v4l2/v4l2_node.h"
 
@@ -353,6 +354,47 @@ TEST(V4l2Model, ErrorsAsResults)
     for (const Case& c : cases) {
         EXPECT_EQ(v4l2::ResultOfErrno(c.error), c.expected) << std::strerror(c.error);
         EXPECT_EQ(v4l2::DeviceGone(v4l2::ResultOfErrno(c.error)), c.expected == gone);
+    }
+}
+
+// A listed format as the source element is asked for it and as the format
+// page shows it.
+TEST(CameraFormat, CapsFrameTimesAndRates)
+{
+    gst_init(nullptr, nullptr);
+    struct Case {
+        CameraFormat format;
+        const char* caps;
+        long long frameTime;
+        int fps;
+    };
+    const Case cases[] = {
+        {{"YUY2", {640, 480}, 30, 1, "video/x-raw", "YUY2"},
+         "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1",
+         333333,
+         30},
+        {{"NV12", {1280, 720}, 30000, 1001, "video/x-raw", "NV12"},
+         "video/x-raw,format=NV12,width=1280,height=720,framerate=30000/1001",
+         333666,
+         30},
+        {{"MJPG", {1920, 1080}, 15, 2, "image/jpeg", ""},
+         "image/jpeg,width=1920,height=1080,framerate=15/2",
+         1333333,
+         8},
+        {{"MJPG", {320, 240}, 0, 1, "image/jpeg", ""}, "image/jpeg,width=320,height=240", 0, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caps);
+        EXPECT_EQ(c.format.Caps(), c.caps);
+        GstCaps* caps = gst_caps_from_string(c.format.Caps().c_str());
+        ASSERT_NE(caps, nullptr);
+        EXPECT_TRUE(gst_caps_is_fixed(caps));
+        gst_caps_unref(caps);
+        EXPECT_EQ(c.format.FrameTime(), c.frameTime);
+        const VirtualFormat shown = c.format.AsVirtual();
+        EXPECT_EQ(shown.type, c.format.type);
+        EXPECT_EQ(shown.size, c.format.size);
+        EXPECT_EQ(shown.fps, c.fps);
     }
 }
 
