@@ -105,6 +105,8 @@ public:
         if (controls == nullptr)
             return E_POINTER;
         controls->clear();
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         if (m_hardware)
             *controls = m_hardware->Controls();
         else if (!m_node.Path().empty())
@@ -113,6 +115,8 @@ public:
     }
     HRESULT SetControl(long id, long value) override
     {
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         if (m_hardware)
             return m_hardware->SetControl(id, value);
         return m_node.Path().empty() ? E_INVALIDARG : m_node.SetControl(id, value);
