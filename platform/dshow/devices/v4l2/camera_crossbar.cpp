@@ -11,10 +11,10 @@ namespace {
 
 class CCameraCrossbar final : public CUnknown, public IAMCrossbar, public ISpecifyPropertyPages {
 public:
-    CCameraCrossbar(const std::string& node, std::vector<v4l2::Input> inputs,
+    CCameraCrossbar(std::vector<v4l2::Input> inputs, InputSwitch inputSwitch,
                     std::shared_ptr<CrossbarOwner> owner)
         : CUnknown("Camera crossbar", nullptr),
-          m_node(node),
+          m_switch(std::move(inputSwitch)),
           m_inputs(std::move(inputs)),
           m_owner(std::move(owner))
     {
@@ -44,7 +44,7 @@ public:
     {
         if (CanRoute(output, input) != S_OK)
             return E_INVALIDARG;
-        HRESULT hr = m_node.SetInput(input);
+        HRESULT hr = m_switch.set(input);
         if (hr != HRESULT_FROM_WIN32(ERROR_BUSY))
             return hr;
         // Many drivers switch only while not streaming.
@@ -52,7 +52,7 @@ public:
         if (control == nullptr)
             return hr;
         control->Stop();
-        hr = m_node.SetInput(input);
+        hr = m_switch.set(input);
         control->Run();
         control->Release();
         if (FAILED(hr))
@@ -66,7 +66,7 @@ public:
             return E_POINTER;
         if (output != 0)
             return E_INVALIDARG;
-        return m_node.CurrentInput(input);
+        return m_switch.current(input);
     }
     HRESULT get_PinName(BOOL isInput, long index, const char** name) override
     {
@@ -116,20 +116,29 @@ private:
         return control;
     }
 
-    const v4l2::Node m_node;
+    const InputSwitch m_switch;
     const std::vector<v4l2::Input> m_inputs;
     const std::shared_ptr<CrossbarOwner> m_owner;
 };
 
 }  // namespace
 
+IAMCrossbar* MakeInputCrossbar(std::vector<v4l2::Input> inputs, InputSwitch inputSwitch,
+                               std::shared_ptr<CrossbarOwner> owner)
+{
+    auto* c = new CCameraCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner));
+    IAMCrossbar* out = nullptr;
+    c->NonDelegatingQueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&out));
+    return out;
+}
+
 IAMCrossbar* MakeCameraCrossbar(const std::string& node, std::shared_ptr<CrossbarOwner> owner)
 {
     std::vector<v4l2::Input> inputs;
     if (node.empty() || FAILED(v4l2::Node(node).Inputs(&inputs)) || inputs.size() < 2)
         return nullptr;
-    auto* c = new CCameraCrossbar(node, std::move(inputs), std::move(owner));
-    IAMCrossbar* out = nullptr;
-    c->NonDelegatingQueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&out));
-    return out;
+    const v4l2::Node n(node);
+    InputSwitch inputSwitch{[n](long input) { return n.SetInput(input); },
+                            [n](long* input) { return n.CurrentInput(input); }};
+    return MakeInputCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner));
 }

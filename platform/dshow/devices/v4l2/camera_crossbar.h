@@ -4,9 +4,12 @@
 // system's own code.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "dshow/devices/v4l2/v4l2_model.h"
 #include "dshow/dshow.h"
 
 // The filter the crossbar stands in front of, without a reference: the
@@ -25,4 +28,15 @@ inline constexpr char kInputSwitchRestartedCapture[] =
 // A crossbar over the node's inputs, with one reference; null when the node
 // has fewer than two inputs (or cannot be read). Route answers S_FALSE when
 // it had to stop and restart capture to switch.
-IAMCrossbar* MakeCameraCrossbar(const std::string& node, std::shared_ptr<CrossbarOwner> owner);
+COM_API IAMCrossbar* MakeCameraCrossbar(const std::string& node,
+                                        std::shared_ptr<CrossbarOwner> owner);
+
+// How a crossbar switches and reads the routed input: a node's calls, or
+// (tests) a stand-in for them.
+struct InputSwitch {
+    std::function<HRESULT(long)> set;
+    std::function<HRESULT(long*)> current;
+};
+// The same crossbar over the inputs and the switch, with one reference.
+COM_API IAMCrossbar* MakeInputCrossbar(std::vector<v4l2::Input> inputs, InputSwitch inputSwitch,
+                                       std::shared_ptr<CrossbarOwner> owner);
