@@ -126,7 +126,7 @@ void CDeviceControlsPage::Build(GtkWidget* box)
                                               std::to_string(m.value).c_str(), m.name.c_str());
                 break;
             case OrvexControl_Button:
-                w = gtk_button_new_with_label(c.name.c_str());
+                w = gtk_button_new_with_label("Press");
                 break;
         }
         gtk_widget_set_name(w, c.name.c_str());

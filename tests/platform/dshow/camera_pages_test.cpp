@@ -11,6 +11,7 @@
 #include "dshow/devices/v4l2/camera_crossbar.h"
 #include "dshow/dshow.h"
 #include "property_sheet.h"
+#include "screenshot.h"
 #include "win/window.h"
 
 namespace {
@@ -224,6 +225,7 @@ TEST_F(CameraPagesTest, ButtonsReadOnlyControlsAndRefusals)
         EXPECT_EQ(camera_->Value(kGain), 10);
         EXPECT_EQ(gtk_range_get_value(GTK_RANGE(gain)), 10);
         EXPECT_EQ(Status(sheet), "Gain: the device refused 80 (busy).");
+        SaveScreenshot(sheet, "sheet-camera-controls.png");
         gtk_range_set_value(GTK_RANGE(gain), 40);
         EXPECT_EQ(camera_->Value(kGain), 40);
         EXPECT_EQ(Status(sheet), "");
@@ -292,6 +294,7 @@ TEST_F(CameraPagesTest, CrossbarPageSaysWhenCaptureWasRestarted)
         SelectRow(sheet, "inputs", 2);
         EXPECT_EQ(camera_->routed, 2);
         EXPECT_EQ(Status(sheet), kInputSwitchRestartedCapture);
+        SaveScreenshot(sheet, "sheet-camera-crossbar.png");
         // Switched elsewhere: the page follows.
         camera_->routed = 0;
         for (int i = 0; i < 150 && SelectedRow(sheet, "inputs") != 0; ++i) {

@@ -22,8 +22,7 @@ struct CrossbarOwner {
 // The line said (on standard error, and by the crossbar page) when an input
 // could only be switched with capture stopped.
 inline constexpr char kInputSwitchRestartedCapture[] =
-    "The device would not switch inputs while capturing: capture was stopped, the input "
-    "switched and capture started again.";
+    "The device was busy: capture was stopped to switch the input, and started again.";
 
 // A crossbar over the node's inputs, with one reference; null when the node
 // has fewer than two inputs (or cannot be read). Route answers S_FALSE when
