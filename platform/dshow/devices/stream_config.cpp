@@ -148,6 +148,8 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
         f.size = m_size;
         f.fps = 30;
         f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
+        if (const CameraFormat* usual = UsualLocked())
+            f.type = usual->type;
     }
     // A camera's frames come at the rate it gives at that size.
     return MakeMediaType(f, m_entry->VideoInfo(), out, m_entry->device ? 0 : -1);
@@ -221,12 +223,25 @@ bool CStreamConfig::CompressedLocked() const
     return m_entry->CompressedOnly() || m_entry->PrefersMjpeg(m_size);
 }
 
+const CameraFormat* CStreamConfig::UsualLocked() const
+{
+    if (!Listed())
+        return nullptr;
+    const char* media = CompressedLocked() ? "image/jpeg" : "video/x-raw";
+    for (const CameraFormat& c : m_entry->cameraFormats)
+        if (c.size == m_size && c.media == media)
+            return &c;
+    return nullptr;
+}
+
 std::string CStreamConfig::CameraCaps()
 {
     std::lock_guard lock(m_lock);
     if (m_chosen >= 0)
         return m_entry->cameraFormats[m_chosen].Caps();
+    const CameraFormat* usual = UsualLocked();
     return std::string(CompressedLocked() ? "image/jpeg" : "video/x-raw") +
+           (usual && !usual->rawFormat.empty() ? ",format=" + usual->rawFormat : std::string()) +
            ",width=" + std::to_string(m_size.width) + ",height=" + std::to_string(m_size.height);
 }
 
@@ -240,5 +255,7 @@ VirtualFormat CStreamConfig::Format()
     VirtualFormat f;
     f.size = m_size;
     f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
+    if (const CameraFormat* usual = UsualLocked())
+        f.type = usual->type;
     return f;
 }
