@@ -28,7 +28,7 @@ struct COM_API CameraFormat {
 };
 
 // One device as enumerated: a camera (device set) or a virtual device.
-struct DeviceEntry {
+struct COM_API DeviceEntry {
     ~DeviceEntry();
     std::string name;
     GstDevice* device = nullptr;
