@@ -509,7 +509,14 @@ struct IAMCrossbar : IUnknown {
 // exposure, ...), as a plain list that a page shows and changes. A value
 // takes effect on the device at once.
 
-enum OrvexControlType { OrvexControl_Integer, OrvexControl_Boolean, OrvexControl_Menu };
+// A button is an action (its value is not kept): setting it to any value
+// triggers it.
+enum OrvexControlType {
+    OrvexControl_Integer,
+    OrvexControl_Boolean,
+    OrvexControl_Menu,
+    OrvexControl_Button
+};
 
 struct OrvexControlMenuItem {
     long value;
@@ -523,6 +530,7 @@ struct OrvexControlInfo {
     long minimum = 0, maximum = 0, step = 1, defaultValue = 0, value = 0;
     std::vector<OrvexControlMenuItem> menu;  // menu controls: the values allowed
     bool inactive = false;  // has no effect now (another control decides), shown greyed
+    bool readOnly = false;  // shows what the device measures or decides; never written
 };
 
 // {B0E5C7A2-4F13-4E9D-8C61-3A7F2D9E5B14}
@@ -533,7 +541,10 @@ struct IOrvexDeviceControls : IUnknown {
     // Every control with its current value and state, in the device's order.
     virtual HRESULT GetControls(std::vector<OrvexControlInfo>* controls) = 0;
     // E_INVALIDARG for an unknown control or a value outside its range or
-    // menu, E_ACCESSDENIED for an inactive control; the value then stays.
+    // menu, E_ACCESSDENIED for an inactive or read-only control,
+    // HRESULT_FROM_WIN32(ERROR_BUSY) while the device will not take it now;
+    // the value then stays. Both calls answer
+    // HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED) once the device is gone.
     virtual HRESULT SetControl(long id, long value) = 0;
 };
 

@@ -402,6 +402,41 @@ TEST_F(DeviceDialogsTest, ControlsChangeTheFramesWhileCaptureRuns)
     controls->Release();
 }
 
+// The camera is pulled out while its properties sheet is open: the sheet
+// closes by itself, and the device-fault box follows.
+TEST_F(DeviceDialogsTest, DeviceGoneWhileItsSheetIsOpen)
+{
+    RecordingFilter& filter =
+        Start("name=Webcam; kind=pattern; controls=brightness,contrast; fail-after=60\n");
+    ASSERT_GT(filter.frames, 0);
+    bool answered = false;
+    AnswerSheet([&](GtkWidget* sheet) {
+        gtk_range_set_value(GTK_RANGE(FindNamed(sheet, "Brightness")), 30);
+        answered = true;  // and left open: the device goes
+    });
+    // Were it left open, this cancels it (and the test fails).
+    bool cancelled = false;
+    const guint guard = g_timeout_add_seconds(
+        20,
+        [](gpointer data) -> gboolean {
+            if (auto* sheet = static_cast<GtkWidget*>(OpenPropertyFrame())) {
+                *static_cast<bool*>(data) = true;
+                PressButton(sheet, "Cancel");
+            }
+            return G_SOURCE_CONTINUE;
+        },
+        &cancelled);
+    orvexShowPropertiesDlg();
+    g_source_remove(guard);
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(OpenPropertyFrame(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return !boxes_.empty(); }));
+    EXPECT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].rfind("The capture device stopped", 0), 0u) << boxes_[0];
+    EXPECT_EQ(orvexIsRunning(), 0);
+}
+
 TEST_F(DeviceDialogsTest, CrossbarInputSwitchChangesThePicture)
 {
     RecordingFilter& filter =

@@ -7,6 +7,7 @@
 #include <set>
 
 #include "dshow/base/gst_support.h"
+#include "dshow/devices/v4l2/v4l2_node.h"
 #include "dshow/dshow.h"
 
 namespace {
@@ -74,6 +75,25 @@ bool IsVideoCapture(GstCaps* caps)
     return false;
 }
 
+// The camera's V4L2 node, as the V4L2 provider ("device.path") or the
+// PipeWire one ("api.v4l2.path") names it.
+std::string V4l2Path(GstDevice* device)
+{
+    GstStructure* props = gst_device_get_properties(device);
+    std::string path;
+    if (props) {
+        for (const char* field : {"api.v4l2.path", "device.path"}) {
+            const char* v = gst_structure_get_string(props, field);
+            if (v && std::strncmp(v, "/dev/", 5) == 0) {
+                path = v;
+                break;
+            }
+        }
+        gst_structure_free(props);
+    }
+    return path;
+}
+
 // The node a device stands for, so that a camera listed by two providers
 // (or twice by one) is listed once.
 std::string NodeKey(GstDevice* device)
@@ -96,6 +116,27 @@ std::string NodeKey(GstDevice* device)
         g_free(name);
     }
     return key;
+}
+
+// Every format the camera's node lists that its source element can
+// deliver; none when the node cannot be read.
+std::vector<CameraFormat> NodeFormats(const std::string& node)
+{
+    std::vector<CameraFormat> formats;
+    std::vector<v4l2::Format> listed;
+    if (node.empty() || FAILED(v4l2::Node(node).Formats(&listed)))
+        return formats;
+    for (const v4l2::Format& f : listed) {
+        CameraFormat c;
+        if (!v4l2::CapsOfPixelFormat(f.pixelformat, &c.media, &c.rawFormat))
+            continue;
+        c.type = f.type;
+        c.size = f.size;
+        c.rateNumerator = f.rate.numerator;
+        c.rateDenominator = f.rate.denominator;
+        formats.push_back(std::move(c));
+    }
+    return formats;
 }
 
 struct ArrivalWatch {
@@ -176,10 +217,48 @@ FrameSize DeviceEntry::DefaultSize() const
     return {320, 240};
 }
 
+std::string DeviceEntry::NodePath() const
+{
+    return device ? V4l2Path(device) : std::string();
+}
+
+long long CameraFormat::FrameTime() const
+{
+    return rateNumerator == 0 ? 0 : 10000000LL * rateDenominator / rateNumerator;
+}
+
+std::string CameraFormat::Caps() const
+{
+    std::string caps = media;
+    if (!rawFormat.empty())
+        caps += ",format=" + rawFormat;
+    caps += ",width=" + std::to_string(size.width) + ",height=" + std::to_string(size.height);
+    if (rateNumerator > 0)
+        caps +=
+            ",framerate=" + std::to_string(rateNumerator) + "/" + std::to_string(rateDenominator);
+    return caps;
+}
+
+VirtualFormat CameraFormat::AsVirtual() const
+{
+    VirtualFormat f;
+    f.type = type;
+    f.size = size;
+    f.fps = rateNumerator == 0
+                ? 30
+                : static_cast<int>((rateNumerator + rateDenominator / 2) / rateDenominator);
+    return f;
+}
+
 std::vector<VirtualFormat> DeviceEntry::Offered() const
 {
     if (device == nullptr && !virt.formats.empty())
         return virt.formats;
+    if (device && !cameraFormats.empty()) {
+        std::vector<VirtualFormat> formats;
+        for (const CameraFormat& c : cameraFormats) formats.push_back(c.AsVirtual());
+        return formats;
+    }
     std::vector<FrameSize> sizes;
     if (device == nullptr) {
         sizes = virt.sizes;
@@ -227,6 +306,7 @@ void AddCameras(std::vector<EntryPtr>* entries)
         g_free(name);
         e->device = GST_DEVICE(gst_object_ref(device));
         e->caps = caps;
+        e->cameraFormats = NodeFormats(e->NodePath());
         entries->push_back(std::move(e));
     }
     g_list_free_full(devices, gst_object_unref);

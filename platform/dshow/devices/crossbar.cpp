@@ -60,6 +60,8 @@ public:
     {
         if (CanRoute(output, input) != S_OK)
             return E_INVALIDARG;
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         std::lock_guard lock(m_lock);
         m_routed = input;
         if (m_hardware)
@@ -72,6 +74,8 @@ public:
             return E_POINTER;
         if (output != 0)
             return E_INVALIDARG;
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         std::lock_guard lock(m_lock);
         *input = m_hardware ? m_hardware->Input() : m_routed;
         return S_OK;

@@ -78,7 +78,8 @@ GstElement* Capsfilter(GstCaps* caps)
 // more.
 struct Vanishing {
     std::atomic<int> framesLeft;
-    bool silent = false;  // stalls without a word instead
+    bool silent = false;                        // stalls without a word instead
+    std::shared_ptr<VirtualHardware> hardware;  // may be null; gone with the device
     std::atomic<bool> reported{false};
 };
 
@@ -91,6 +92,8 @@ GstPadProbeReturn CountDown(GstPad* pad, GstPadProbeInfo*, gpointer data)
     if (left > 0)
         return GST_PAD_PROBE_OK;
     if (!v->silent && !v->reported.exchange(true)) {
+        if (v->hardware)
+            v->hardware->SetGone(true);
         if (GstElement* element = gst_pad_get_parent_element(pad)) {
             GError* error = g_error_new_literal(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NOT_FOUND,
                                                 "The video capture device has been removed.");
@@ -207,6 +210,8 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
     if (width < 1 || height < 1 || width > kMaxVirtualFrameSide || height > kMaxVirtualFrameSide ||
         !EnsureGstreamer())
         return nullptr;
+    if (hardware)
+        hardware->SetGone(false);  // plugged in again
     if (!Decodable(format.type))
         return UndecodableSource(format);
     const bool acts = hardware && hardware->ActsOnFrames();
@@ -222,7 +227,7 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
     if (element && lastFrame > 0) {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, CountDown,
-                          new Vanishing{lastFrame, device.failAfter == 0},
+                          new Vanishing{lastFrame, device.failAfter == 0, hardware},
                           [](gpointer data) { delete static_cast<Vanishing*>(data); });
         gst_object_unref(pad);
     }

@@ -9,6 +9,8 @@
 #include "dshow/base/filter_base.h"
 #include "dshow/devices/device_sources.h"
 #include "dshow/devices/stream_config.h"
+#include "dshow/devices/v4l2/camera_crossbar.h"
+#include "dshow/devices/v4l2/v4l2_node.h"
 #include "dshow/devices/virtual_hardware.h"
 
 namespace {
@@ -18,12 +20,15 @@ namespace {
 // when that format has changed while no pin is connected. Its pins:
 // "Capture" (pad src) and, on devices that have one, "VP", a video port
 // (pad vp) carrying the same picture. It lists the device controls page.
+// A camera's controls and inputs are those of its V4L2 node.
 class CDeviceSourceFilter final : public CGraphFilterBase,
                                   public IOrvexDeviceControls,
                                   public ISpecifyPropertyPages {
 public:
     explicit CDeviceSourceFilter(EntryPtr entry)
-        : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource), m_entry(entry)
+        : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource),
+          m_entry(entry),
+          m_node(entry->NodePath())
     {
         m_pConfig = new CStreamConfig(entry);
         m_pConfig->NonDelegatingAddRef();
@@ -35,10 +40,14 @@ public:
             if (!entry->virt.crossbarInputs.empty())
                 m_pCrossbar = MakeCrossbar(entry->virt.crossbarInputs, entry->virt.crossbarTypes,
                                            m_hardware, entry->virt.crossbarPages);
+        } else {
+            m_owner->filter = this;
+            m_pCrossbar = MakeCameraCrossbar(m_node.Path(), m_owner);
         }
     }
     ~CDeviceSourceFilter() override
     {
+        m_owner->filter = nullptr;
         m_pins.DisconnectAll();
         if (m_pElement)
             gst_object_unref(m_pElement);
@@ -65,7 +74,9 @@ public:
     {
         std::lock_guard lock(m_lock);
         const VirtualFormat format = m_pConfig->Format();
-        if (m_pElement && !(format == m_elementFormat) && !AnyPinConnected()) {
+        const std::string caps = m_entry->device ? m_pConfig->CameraCaps() : std::string();
+        if (m_pElement && !(format == m_elementFormat && caps == m_elementCaps) &&
+            !AnyPinConnected()) {
             // The element was made in another format: it leaves its bin
             // (the graph's pipeline) and a new one takes its place there.
             gst_element_set_state(m_pElement, GST_STATE_NULL);
@@ -78,11 +89,12 @@ public:
         }
         if (m_pElement == nullptr) {
             GstElement* e = m_entry->device
-                                ? MakeCameraElement(format.size, m_pConfig->Compressed())
+                                ? MakeCameraElement(caps)
                                 : MakeVirtualSourceElement(m_entry->virt, format, m_hardware);
             if (e) {
                 m_pElement = GST_ELEMENT(gst_object_ref_sink(e));
                 m_elementFormat = format;
+                m_elementCaps = caps;
             }
         }
         return m_pElement;
@@ -93,13 +105,21 @@ public:
         if (controls == nullptr)
             return E_POINTER;
         controls->clear();
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
         if (m_hardware)
             *controls = m_hardware->Controls();
+        else if (!m_node.Path().empty())
+            return m_node.Controls(controls);
         return S_OK;
     }
     HRESULT SetControl(long id, long value) override
     {
-        return m_hardware ? m_hardware->SetControl(id, value) : E_INVALIDARG;
+        if (m_hardware && m_hardware->Gone())
+            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+        if (m_hardware)
+            return m_hardware->SetControl(id, value);
+        return m_node.Path().empty() ? E_INVALIDARG : m_node.SetControl(id, value);
     }
     HRESULT GetPages(CAUUID* pages) override
     {
@@ -115,21 +135,25 @@ private:
         return false;
     }
 
-    GstElement* MakeCameraElement(FrameSize size, bool mjpeg)
+    // The camera's element delivering the frames capsText describes.
+    GstElement* MakeCameraElement(const std::string& capsText)
     {
-        GstElement* src = gst_device_create_element(m_entry->device, nullptr);
-        if (src == nullptr)
+        GstCaps* caps = gst_caps_from_string(capsText.c_str());
+        if (caps == nullptr)
             return nullptr;
+        GstElement* src = gst_device_create_element(m_entry->device, nullptr);
+        if (src == nullptr) {
+            gst_caps_unref(caps);
+            return nullptr;
+        }
         GstElement* bin = gst_bin_new(nullptr);
         GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
         if (filter == nullptr) {
+            gst_caps_unref(caps);
             gst_object_unref(gst_object_ref_sink(src));
             gst_object_unref(gst_object_ref_sink(bin));
             return nullptr;
         }
-        GstCaps* caps =
-            gst_caps_new_simple(mjpeg ? "image/jpeg" : "video/x-raw", "width", G_TYPE_INT,
-                                size.width, "height", G_TYPE_INT, size.height, nullptr);
         g_object_set(filter, "caps", caps, nullptr);
         gst_caps_unref(caps);
         gst_bin_add_many(GST_BIN(bin), src, filter, nullptr);
@@ -144,9 +168,12 @@ private:
     CStreamConfig* m_pConfig;
     IAMCrossbar* m_pCrossbar = nullptr;
     std::shared_ptr<VirtualHardware> m_hardware;  // virtual devices
+    const v4l2::Node m_node;                      // cameras; no path: none known
+    const std::shared_ptr<CrossbarOwner> m_owner = std::make_shared<CrossbarOwner>();
     std::mutex m_lock;
     GstElement* m_pElement = nullptr;
     VirtualFormat m_elementFormat;
+    std::string m_elementCaps;  // cameras
 };
 
 }  // namespace

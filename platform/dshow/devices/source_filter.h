@@ -6,4 +6,4 @@
 #include "dshow/dshow.h"
 
 // A new source filter for the device; its interface riid in *ppv.
-HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv);
+COM_API HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv);

@@ -17,8 +17,10 @@ GUID SubtypeOf(const std::string& type)
     return FourCCGuid(MakeFourCC(type[0], type[1], type[2], type[3]));
 }
 
-// A media type of the format, as GetFormat and GetStreamCaps hand it out.
-HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** out)
+// A media type of the format, as GetFormat and GetStreamCaps hand it out;
+// frameTime (100 ns units, 0: any rate) where the rate is not whole frames.
+HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** out,
+                      REFERENCE_TIME frameTime = -1)
 {
     auto* mt = new CMediaType;
     mt->SetType(&MEDIATYPE_Video);
@@ -26,7 +28,7 @@ HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** ou
     mt->SetSubtype(&subtype);
     if (videoInfo) {
         VIDEOINFOHEADER vih{};
-        vih.AvgTimePerFrame = 10000000 / (f.fps > 0 ? f.fps : 30);
+        vih.AvgTimePerFrame = frameTime >= 0 ? frameTime : 10000000 / (f.fps > 0 ? f.fps : 30);
         vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         vih.bmiHeader.biWidth = f.size.width;
         vih.bmiHeader.biHeight = f.size.height;
@@ -87,6 +89,20 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
         size = {vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
     }
+    if (Listed() && videoInfo) {
+        // One of the node's formats, asked for with its rate, is taken as
+        // it is; anything else is a size in the usual type.
+        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+        const std::vector<CameraFormat>& listed = m_entry->cameraFormats;
+        for (std::size_t i = 0; vih->AvgTimePerFrame > 0 && i < listed.size(); ++i)
+            if (SubtypeOf(listed[i].type) == mt->subtype && listed[i].size == size &&
+                listed[i].FrameTime() == vih->AvgTimePerFrame) {
+                m_attempts.push_back({size, true});
+                m_chosen = static_cast<int>(i);
+                m_size = size;
+                return S_OK;
+            }
+    }
     if (Declared() && videoInfo) {
         // The type and size must be offered together; the rate, when
         // asked, picks among the formats that agree on both.
@@ -114,6 +130,7 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
     if (!ok)
         return VFW_E_INVALIDMEDIATYPE;
     m_size = size;
+    m_chosen = -1;
     return S_OK;
 }
 
@@ -122,13 +139,20 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
     if (out == nullptr)
         return E_POINTER;
     std::lock_guard lock(m_lock);
+    if (m_chosen >= 0) {
+        const CameraFormat& c = m_entry->cameraFormats[m_chosen];
+        return MakeMediaType(c.AsVirtual(), true, out, c.FrameTime());
+    }
     VirtualFormat f = m_format;
     if (!Declared()) {
         f.size = m_size;
         f.fps = 30;
         f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
+        if (const CameraFormat* usual = UsualLocked())
+            f.type = usual->type;
     }
-    return MakeMediaType(f, m_entry->VideoInfo(), out);
+    // A camera's frames come at the rate it gives at that size.
+    return MakeMediaType(f, m_entry->VideoInfo(), out, m_entry->device ? 0 : -1);
 }
 
 HRESULT CStreamConfig::GetNumberOfCapabilities(int* count, int* size)
@@ -150,6 +174,10 @@ HRESULT CStreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE*)
         return E_INVALIDARG;
     if (index >= static_cast<int>(offered.size()))
         return S_FALSE;
+    if (Listed()) {
+        const CameraFormat& c = m_entry->cameraFormats[index];
+        return MakeMediaType(c.AsVirtual(), true, mt, c.FrameTime());
+    }
     // Whatever its format block, a capability describes its size.
     return MakeMediaType(offered[index], true, mt);
 }
@@ -195,13 +223,39 @@ bool CStreamConfig::CompressedLocked() const
     return m_entry->CompressedOnly() || m_entry->PrefersMjpeg(m_size);
 }
 
+const CameraFormat* CStreamConfig::UsualLocked() const
+{
+    if (!Listed())
+        return nullptr;
+    const char* media = CompressedLocked() ? "image/jpeg" : "video/x-raw";
+    for (const CameraFormat& c : m_entry->cameraFormats)
+        if (c.size == m_size && c.media == media)
+            return &c;
+    return nullptr;
+}
+
+std::string CStreamConfig::CameraCaps()
+{
+    std::lock_guard lock(m_lock);
+    if (m_chosen >= 0)
+        return m_entry->cameraFormats[m_chosen].Caps();
+    const CameraFormat* usual = UsualLocked();
+    return std::string(CompressedLocked() ? "image/jpeg" : "video/x-raw") +
+           (usual && !usual->rawFormat.empty() ? ",format=" + usual->rawFormat : std::string()) +
+           ",width=" + std::to_string(m_size.width) + ",height=" + std::to_string(m_size.height);
+}
+
 VirtualFormat CStreamConfig::Format()
 {
     std::lock_guard lock(m_lock);
+    if (m_chosen >= 0)
+        return m_entry->cameraFormats[m_chosen].AsVirtual();
     if (Declared())
         return m_format;
     VirtualFormat f;
     f.size = m_size;
     f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
+    if (const CameraFormat* usual = UsualLocked())
+        f.type = usual->type;
     return f;
 }

@@ -26,6 +26,12 @@ public:
     HRESULT SetControl(long id, long value);
     bool HasControls() const { return !m_controls.empty(); }
 
+    // The device vanished (told to fail, it stopped as a camera pulled out
+    // does): its controls and inputs answer that it is gone until a source
+    // element is made on it again (it was plugged in again).
+    bool Gone() const { return m_gone.load(); }
+    void SetGone(bool gone) { m_gone.store(gone); }
+
     long Input() const { return m_input.load(); }
     void SetInput(long input) { m_input.store(input); }
     long Inputs() const { return m_inputs; }
@@ -55,6 +61,7 @@ private:
     std::atomic<long> m_input{0};
     const long m_inputs;
     std::atomic<double> m_autoGain{1.0};
+    std::atomic<bool> m_gone{false};
 };
 
 // The grey level of input k's field (k > 0).

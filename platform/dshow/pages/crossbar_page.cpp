@@ -1,9 +1,11 @@
 // The crossbar page: the inputs (name and type), the routed one selected.
-// Choosing one routes it at once. Widget names (for tests): the list is
+// Choosing one routes it at once (where the device had to stop capturing to
+// switch, the page says so). Widget names (for tests): the list is
 // "inputs", a GtkTreeView with one row per input.
 #include <string>
 
 #include "com/com.h"
+#include "dshow/devices/v4l2/camera_crossbar.h"
 #include "dshow/pages/page_base.h"
 
 namespace {
@@ -30,6 +32,7 @@ protected:
         m_list = nullptr;
         SafeRelease(m_crossbar);
     }
+    HRESULT Poll() override;
 
 private:
     long Routed() const
@@ -40,6 +43,7 @@ private:
         return input;
     }
     void Chosen();
+    void Select(long input);
 
     IAMCrossbar* m_crossbar = nullptr;
     GtkWidget* m_list = nullptr;
@@ -76,13 +80,7 @@ void CCrossbarPage::Build(GtkWidget* box)
                                                      "text", c, nullptr));
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m_list));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_BROWSE);
-    m_building = true;
-    if (m_saved >= 0 && m_saved < inputs) {
-        GtkTreePath* path = gtk_tree_path_new_from_indices(int(m_saved), -1);
-        gtk_tree_selection_select_path(selection, path);
-        gtk_tree_path_free(path);
-    }
-    m_building = false;
+    Select(m_saved);
     g_signal_connect(selection, "changed", G_CALLBACK(+[](GtkTreeSelection*, gpointer page) {
                          static_cast<CCrossbarPage*>(page)->Chosen();
                      }),
@@ -91,6 +89,41 @@ void CCrossbarPage::Build(GtkWidget* box)
     gtk_box_pack_start(GTK_BOX(box), PageLabel("Video input routed to the decoder:"), FALSE, FALSE,
                        4);
     gtk_box_pack_start(GTK_BOX(box), m_list, TRUE, TRUE, 0);
+}
+
+void CCrossbarPage::Select(long input)
+{
+    long outputs = 0, inputs = 0;
+    if (m_crossbar == nullptr || m_list == nullptr || input < 0 ||
+        FAILED(m_crossbar->get_PinCounts(&outputs, &inputs)) || input >= inputs)
+        return;
+    m_building = true;
+    GtkTreePath* path = gtk_tree_path_new_from_indices(int(input), -1);
+    gtk_tree_selection_select_path(gtk_tree_view_get_selection(GTK_TREE_VIEW(m_list)), path);
+    gtk_tree_path_free(path);
+    m_building = false;
+}
+
+HRESULT CCrossbarPage::Poll()
+{
+    long input = -1;
+    if (m_crossbar == nullptr)
+        return S_OK;
+    const HRESULT hr = m_crossbar->get_IsRoutedTo(0, &input);
+    if (FAILED(hr))
+        return hr;
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter it;
+    long shown = -1;
+    if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(m_list)), &model,
+                                        &it)) {
+        GtkTreePath* path = gtk_tree_model_get_path(model, &it);
+        shown = gtk_tree_path_get_indices(path)[0];
+        gtk_tree_path_free(path);
+    }
+    if (shown != input)
+        Select(input);
+    return S_OK;
 }
 
 void CCrossbarPage::Chosen()
@@ -108,11 +141,17 @@ void CCrossbarPage::Chosen()
     if (input == Routed())
         return;
     const HRESULT hr = m_crossbar->Route(0, input);
-    if (FAILED(hr)) {
-        Say("The crossbar refused to route that input.", true);
+    if (DeviceGone(hr)) {
+        CloseSheet();
         return;
     }
-    Say("", false);
+    if (FAILED(hr)) {
+        Say("The crossbar refused to route that input.", true);
+        Select(Routed());
+        return;
+    }
+    // The crossbar said it on standard error already.
+    Say(hr == S_FALSE ? kInputSwitchRestartedCapture : "", false);
     SetDirty(input != m_saved);
 }
 

@@ -1,7 +1,9 @@
 // The device controls page: every control of the device's list, integers
 // as sliders showing their value, booleans as check boxes, menus as combo
-// boxes; a "Default" button. A change reaches the device at once; controls
-// the device marks inactive are greyed, and follow when that changes.
+// boxes, actions as buttons; a "Default" button. A change reaches the device
+// at once; controls the device marks inactive (and those it only reports)
+// are greyed, and follow when that changes. A change the device refuses
+// leaves the control at the value the device reports and says why.
 // Widget names (for tests): each control's widget has the control's name,
 // the button is "Default".
 #include <cmath>
@@ -30,6 +32,7 @@ protected:
         m_widgets.clear();
         SafeRelease(m_controls);
     }
+    HRESULT Poll() override;
 
 private:
     struct Row {
@@ -37,7 +40,7 @@ private:
         GtkWidget* widget;
     };
 
-    std::vector<OrvexControlInfo> Read();
+    std::vector<OrvexControlInfo> Read(HRESULT* result = nullptr);
     // Shows the device's values and states without reacting to them.
     void Refresh();
     void Changed(Row& row);
@@ -55,12 +58,36 @@ private:
     bool m_updating = false;
 };
 
-std::vector<OrvexControlInfo> CDeviceControlsPage::Read()
+std::vector<OrvexControlInfo> CDeviceControlsPage::Read(HRESULT* result)
 {
     std::vector<OrvexControlInfo> list;
-    if (m_controls)
-        m_controls->GetControls(&list);
+    const HRESULT hr = m_controls ? m_controls->GetControls(&list) : S_OK;
+    if (FAILED(hr))
+        list.clear();
+    if (result)
+        *result = hr;
     return list;
+}
+
+// Whether the page would show anything otherwise than it does.
+bool SameState(const OrvexControlInfo& a, const OrvexControlInfo& b)
+{
+    return a.id == b.id && a.value == b.value && a.inactive == b.inactive &&
+           a.readOnly == b.readOnly;
+}
+
+HRESULT CDeviceControlsPage::Poll()
+{
+    HRESULT hr = S_OK;
+    const std::vector<OrvexControlInfo> now = Read(&hr);
+    if (FAILED(hr))
+        return hr;
+    bool same = now.size() == m_widgets.size();
+    for (std::size_t i = 0; same && i < now.size(); ++i)
+        same = SameState(now[i], m_widgets[i].info);
+    if (!same)
+        Refresh();
+    return S_OK;
 }
 
 void CDeviceControlsPage::Build(GtkWidget* box)
@@ -98,6 +125,9 @@ void CDeviceControlsPage::Build(GtkWidget* box)
                     gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(w),
                                               std::to_string(m.value).c_str(), m.name.c_str());
                 break;
+            case OrvexControl_Button:
+                w = gtk_button_new_with_label("Press");
+                break;
         }
         gtk_widget_set_name(w, c.name.c_str());
         gtk_widget_set_hexpand(w, TRUE);
@@ -111,7 +141,8 @@ void CDeviceControlsPage::Build(GtkWidget* box)
     for (Row& row : m_widgets) {
         const char* signal = GTK_IS_RANGE(row.widget)           ? "value-changed"
                              : GTK_IS_TOGGLE_BUTTON(row.widget) ? "toggled"
-                                                                : "changed";
+                             : GTK_IS_COMBO_BOX(row.widget)     ? "changed"
+                                                                : "clicked";
         g_signal_connect(row.widget, signal, G_CALLBACK(+[](GtkWidget*, gpointer data) {
                              auto* r = static_cast<Row*>(data);
                              auto* page = static_cast<CDeviceControlsPage*>(
@@ -139,6 +170,8 @@ long CDeviceControlsPage::Shown(const Row& row) const
         return std::lround(gtk_range_get_value(GTK_RANGE(row.widget)));
     if (GTK_IS_TOGGLE_BUTTON(row.widget))
         return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(row.widget)) ? 1 : 0;
+    if (!GTK_IS_COMBO_BOX(row.widget))
+        return row.info.value;
     const char* id = gtk_combo_box_get_active_id(GTK_COMBO_BOX(row.widget));
     return id ? std::atol(id) : row.info.value;
 }
@@ -149,20 +182,41 @@ void CDeviceControlsPage::Show(Row& row, long value)
         gtk_range_set_value(GTK_RANGE(row.widget), double(value));
     else if (GTK_IS_TOGGLE_BUTTON(row.widget))
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(row.widget), value != 0);
-    else
+    else if (GTK_IS_COMBO_BOX(row.widget))
         gtk_combo_box_set_active_id(GTK_COMBO_BOX(row.widget), std::to_string(value).c_str());
+}
+
+// Why the device refused a value, for the page's line.
+std::string Reason(HRESULT hr, const OrvexControlInfo& c)
+{
+    if (hr == E_ACCESSDENIED)
+        return c.readOnly ? "read-only" : "inactive now";
+    if (hr == E_INVALIDARG)
+        return "out of range";
+    if (hr == HRESULT_FROM_WIN32(ERROR_BUSY))
+        return "busy";
+    if (DeviceGone(hr))
+        return "the device is gone";
+    char text[32];
+    std::snprintf(text, sizeof text, "error 0x%x", static_cast<unsigned>(hr));
+    return text;
 }
 
 void CDeviceControlsPage::Refresh()
 {
+    HRESULT hr = S_OK;
+    const std::vector<OrvexControlInfo> now = Read(&hr);
+    if (DeviceGone(hr)) {
+        CloseSheet();
+        return;
+    }
     m_updating = true;
-    const std::vector<OrvexControlInfo> now = Read();
     for (Row& row : m_widgets)
         for (const OrvexControlInfo& c : now)
             if (c.id == row.info.id) {
                 row.info = c;
                 Show(row, c.value);
-                gtk_widget_set_sensitive(row.widget, !c.inactive);
+                gtk_widget_set_sensitive(row.widget, !c.inactive && !c.readOnly);
             }
     m_updating = false;
 }
@@ -171,18 +225,22 @@ void CDeviceControlsPage::Changed(Row& row)
 {
     if (m_updating || m_controls == nullptr)
         return;
-    const long value = Shown(row);
-    if (value == row.info.value)
+    const bool action = row.info.type == OrvexControl_Button;
+    const long value = action ? 1 : Shown(row);
+    if (!action && value == row.info.value)
         return;
     const HRESULT hr = m_controls->SetControl(row.info.id, value);
     if (FAILED(hr)) {
         char text[160];
-        std::snprintf(text, sizeof text, "%s: the device refused %ld (%s).", row.info.name.c_str(),
-                      value,
-                      hr == E_ACCESSDENIED ? "inactive now"
-                      : hr == E_INVALIDARG ? "out of range"
-                                           : "busy");
+        if (action)
+            std::snprintf(text, sizeof text, "%s: the device refused it (%s).",
+                          row.info.name.c_str(), Reason(hr, row.info).c_str());
+        else
+            std::snprintf(text, sizeof text, "%s: the device refused %ld (%s).",
+                          row.info.name.c_str(), value, Reason(hr, row.info).c_str());
         Say(text, true);
+    } else if (action) {
+        Say("", false);
     } else {
         Say("", false);
         SetDirty(true);
@@ -194,12 +252,14 @@ void CDeviceControlsPage::SetAll(const std::vector<OrvexControlInfo>& values)
 {
     if (m_controls == nullptr)
         return;
+    // Actions are never replayed, and what the device only reports is not
+    // written.
     std::vector<const OrvexControlInfo*> order, again;
     for (const OrvexControlInfo& c : values)
-        if (c.type == OrvexControl_Integer)
+        if (c.type == OrvexControl_Integer && !c.readOnly)
             order.push_back(&c);
     for (const OrvexControlInfo& c : values)
-        if (c.type != OrvexControl_Integer)
+        if (c.type != OrvexControl_Integer && c.type != OrvexControl_Button && !c.readOnly)
             order.push_back(&c);
     const std::vector<OrvexControlInfo> now = Read();
     for (const OrvexControlInfo* c : order) {

@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+constexpr guint kPollMs = 500;
+
+}  // namespace
+
 CPropertyPageBase::CPropertyPageBase(const char* title)
     : CUnknown("Property page", nullptr), m_title(title)
 {
@@ -11,6 +17,8 @@ CPropertyPageBase::CPropertyPageBase(const char* title)
 
 CPropertyPageBase::~CPropertyPageBase()
 {
+    if (m_poll)
+        g_source_remove(m_poll);
     ReleaseObjects();
 }
 
@@ -61,6 +69,13 @@ HRESULT CPropertyPageBase::Activate(void* container)
     gtk_widget_set_name(m_status, "status");
     gtk_box_pack_end(GTK_BOX(m_box), m_status, FALSE, FALSE, 0);
     gtk_widget_show_all(m_box);
+    m_poll = g_timeout_add(kPollMs, G_SOURCE_FUNC(+[](gpointer data) -> gboolean {
+                               auto* page = static_cast<CPropertyPageBase*>(data);
+                               if (DeviceGone(page->Poll()))
+                                   page->CloseSheet();
+                               return G_SOURCE_CONTINUE;
+                           }),
+                           this);
     return S_OK;
 }
 
@@ -68,6 +83,9 @@ HRESULT CPropertyPageBase::Deactivate()
 {
     if (m_box == nullptr)
         return S_OK;
+    if (m_poll)
+        g_source_remove(m_poll);
+    m_poll = 0;
     if (m_dirty)
         Revert();
     m_dirty = false;
@@ -93,6 +111,16 @@ void CPropertyPageBase::Say(const std::string& text, bool refusal)
         gtk_label_set_text(GTK_LABEL(m_status), text.c_str());
     if (refusal)
         std::fprintf(stderr, "%s\n", text.c_str());
+}
+
+void CPropertyPageBase::CloseSheet()
+{
+    m_dirty = false;
+    if (m_box == nullptr)
+        return;
+    GtkWidget* top = gtk_widget_get_toplevel(m_box);
+    if (GTK_IS_DIALOG(top))
+        gtk_dialog_response(GTK_DIALOG(top), GTK_RESPONSE_CANCEL);
 }
 
 GtkWidget* PageLabel(const char* text)

@@ -48,10 +48,16 @@ protected:
     virtual void Revert() {}
     // The widgets are gone.
     virtual void Forget() {}
+    // Twice a second while the page is shown: follows what changed on the
+    // device by itself. A result saying the device is gone closes the sheet.
+    virtual HRESULT Poll() { return S_OK; }
 
     void SetDirty(bool dirty) { m_dirty = dirty; }
     // One line on the page (and the same on standard error for a refusal).
     void Say(const std::string& text, bool refusal);
+    // The device is gone: the sheet closes as if cancelled, and this page
+    // puts nothing back.
+    void CloseSheet();
 
     GtkWidget* m_status = nullptr;  // a label at the page's foot
 
@@ -61,7 +67,14 @@ private:
     std::vector<IUnknown*> m_objects;
     GtkWidget* m_box = nullptr;
     bool m_dirty = false;
+    guint m_poll = 0;  // the timer of Poll while shown
 };
+
+// Whether a result says the device is gone (pulled out).
+inline bool DeviceGone(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+}
 
 // A label for text, aligned to the start.
 GtkWidget* PageLabel(const char* text);
