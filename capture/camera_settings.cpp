@@ -51,6 +51,13 @@ std::string Number(long n)
     return text;
 }
 
+// A value the user set and the camera keeps: not an action, not what the
+// camera measures, not one that follows a mode control now.
+bool Settable(const OrvexControlInfo& c)
+{
+    return !c.inactive && !c.readOnly && c.type != OrvexControl_Button;
+}
+
 std::string Describe(const SavedControl& c)
 {
     return "control " + Hex(c.id) + (c.name.empty() ? "" : " (" + c.name + ")");
@@ -179,7 +186,7 @@ std::string FormatCameraSettings(const std::vector<OrvexControlInfo>& controls)
         "# Camera settings, kept by Orvex: one control per line, its id (hexadecimal),\n"
         "# its value, its name. Applied when this camera is opened.\n";
     for (const OrvexControlInfo& c : controls) {
-        if (c.inactive)
+        if (!Settable(c))
             continue;
         text += Hex(c.id) + " " + Number(c.value) + " " + Printable(c.name) + "\n";
     }
@@ -196,6 +203,10 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
                                     [&](const OrvexControlInfo& info) { return info.id == s.id; });
         if (c == controls.end()) {
             problems->push_back(Describe(s) + ": the camera has no such control; skipped");
+            continue;
+        }
+        if (c->type == OrvexControl_Button || c->readOnly) {
+            problems->push_back(Describe(s) + ": the camera's control holds no setting; skipped");
             continue;
         }
         bool allowed;

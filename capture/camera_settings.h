@@ -46,7 +46,8 @@ std::string CameraSettingsPath(const CameraIdentity& camera);
 std::vector<SavedControl> ParseCameraSettings(const std::string& text,
                                               std::vector<std::string>* problems);
 // A file holding the value of every control that can be set now (inactive
-// ones follow a mode control and are not kept).
+// ones follow a mode control, read-only ones show what the camera measures,
+// and buttons are actions: none of them are kept).
 std::string FormatCameraSettings(const std::vector<OrvexControlInfo>& controls);
 
 // Of the saved controls, those the camera (with `controls`) takes, in the

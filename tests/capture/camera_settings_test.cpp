@@ -94,8 +94,11 @@ TEST(CameraSettingsFile, KeepsWhatCanBeSetAndReadsItBack)
          false},
         Integer(0x009A0902, "Exposure Time, Absolute", 3, 2047, 250),
         Integer(0x00980901, "Contrast", 0, 64, 30),
+        {0x009A0906, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
+        Integer(0x00980913, "Gain", 0, 255, 40),
     };
     controls[3].inactive = true;  // follows another control: not kept
+    controls[5].readOnly = true;  // what the camera decides: not kept
     std::vector<std::string> problems;
     const std::vector<SavedControl> saved =
         ParseCameraSettings(FormatCameraSettings(controls), &problems);
@@ -110,7 +113,7 @@ TEST(CameraSettingsFile, KeepsWhatCanBeSetAndReadsItBack)
 
 TEST(CameraSettingsFile, SetsModesFirstAndLeavesOutWhatTheCameraCannotTake)
 {
-    const std::vector<OrvexControlInfo> controls = {
+    std::vector<OrvexControlInfo> controls = {
         Integer(0x00980900, "Brightness", -64, 64, 0),
         Integer(0x009A0902, "Exposure Time, Absolute", 3, 2047, 250),
         {0x009A0901,
@@ -124,24 +127,31 @@ TEST(CameraSettingsFile, SetsModesFirstAndLeavesOutWhatTheCameraCannotTake)
          {{1, "Manual"}, {3, "Auto"}},
          false},
         {0x0098090C, "White Balance, Automatic", OrvexControl_Boolean, 0, 1, 1, 1, 1, {}, false},
+        {0x009A0906, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
+        Integer(0x00980913, "Gain", 0, 255, 40),
     };
+    controls.back().readOnly = true;
     const std::vector<SavedControl> saved = {
         {0x009A0902, 500, "Exposure Time, Absolute"},
         {0x00980900, 65, "Brightness"},    // above its range
-        {0x00980913, 10, "Gain"},          // the camera has none
+        {0x00980914, 10, "Sharpness"},     // the camera has none
         {0x009A0901, 2, "Auto Exposure"},  // not in its menu
         {0x0098090C, 0, "White Balance, Automatic"},
         {0x00980900 + 0, -64, "Brightness"},
+        {0x009A0906, 0, "Pan, Reset"},  // an action, not a setting
+        {0x00980913, 10, "Gain"},       // read only here
     };
     std::vector<std::string> problems;
     const std::vector<SavedControl> steps = ControlsToApply(saved, controls, &problems);
     std::vector<long> ids;
     for (const SavedControl& s : steps) ids.push_back(s.id);
     EXPECT_EQ(ids, (std::vector<long>{0x0098090C, 0x009A0902, 0x00980900}));
-    ASSERT_EQ(problems.size(), 3u);
+    ASSERT_EQ(problems.size(), 5u);
     EXPECT_NE(problems[0].find("65 is outside -64..64"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("no such control"), std::string::npos) << problems[1];
     EXPECT_NE(problems[2].find("2 is not one of its choices"), std::string::npos) << problems[2];
+    for (int i : {3, 4})
+        EXPECT_NE(problems[i].find("holds no setting"), std::string::npos) << problems[i];
 }
 
 // A virtual camera with a webcam's controls: what was set and saved comes

@@ -34,19 +34,18 @@ std::string FirstProperty(const GstStructure* props, std::initializer_list<const
     return {};
 }
 
-DeviceIdentity IdentifyCamera(GstDevice* device)
+DeviceIdentity IdentifyCamera(const DeviceEntry& entry)
 {
-    GstStructure* props = gst_device_get_properties(device);
-    if (props == nullptr)
-        return {};
-    const std::string node = FirstProperty(props, {"api.v4l2.path", "device.path"});
-    const std::string busPath = FirstProperty(props, {"device.bus_path", "device.bus-path"});
-    gst_structure_free(props);
     DeviceIdentity identity;
+    const std::string node = entry.NodePath();
     if (node.rfind("/dev/", 0) == 0)
         identity = IdentifyUsbNode("/sys", fs::path(node).filename().string());
-    if (!busPath.empty())
-        identity.busPath = busPath;
+    if (GstStructure* props = gst_device_get_properties(entry.device)) {
+        const std::string busPath = FirstProperty(props, {"device.bus_path", "device.bus-path"});
+        if (!busPath.empty())
+            identity.busPath = busPath;
+        gst_structure_free(props);
+    }
     return identity;
 }
 
@@ -77,7 +76,7 @@ DeviceIdentity IdentifyUsbNode(const std::string& sysfsRoot, const std::string& 
 DeviceIdentity IdentifyDevice(const DeviceEntry& entry)
 {
     if (entry.device)
-        return IdentifyCamera(entry.device);
+        return IdentifyCamera(entry);
     return {entry.virt.vendorId, entry.virt.productId, entry.virt.serial, entry.virt.busPath};
 }
 

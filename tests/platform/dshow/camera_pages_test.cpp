@@ -272,7 +272,8 @@ TEST_F(CameraPagesTest, SheetClosesWhenTheDeviceIsGone)
                 return G_SOURCE_CONTINUE;
             },
             &cancelled);
-        EXPECT_EQ(Show(), S_OK);  // returns only once the sheet is closed
+        // Returns once the sheet is closed, with nothing kept.
+        EXPECT_EQ(Show(), S_FALSE);
         g_source_remove(guard);
         EXPECT_FALSE(cancelled);
         EXPECT_EQ(OpenPropertyFrame(), nullptr);
