@@ -28,6 +28,7 @@ void* CElementFilter::GetElement()
     CAutoLock lock(&m_csFilter);
     if (m_pElement == nullptr && EnsureGstreamer()) {
         RegisterVerticalFlip();
+        RegisterJpegDecoder();
         GError* error = nullptr;
         GstElement* e = gst_parse_bin_from_description(m_description.c_str(), TRUE, &error);
         if (error) {
@@ -162,7 +163,7 @@ const bool g_mixerRegistered =
 IBaseFilter* MakeElementFilter(REFCLSID clsid)
 {
     if (clsid == CLSID_MjpegDec)
-        return AsFilter(new CElementFilter("MJPEG decompressor", clsid, "jpegdec"));
+        return AsFilter(new CElementFilter("MJPEG decompressor", clsid, "orvexjpegdec"));
     if (clsid == CLSID_DVVideoCodec)
         return AsFilter(new CDVDecoder);
     if (clsid == CLSID_OverlayMixer)

@@ -44,3 +44,6 @@ IBaseFilter* MakeColourConverter();
 
 // Makes the element "orvexflip" (rows swapped in place) known to GStreamer.
 void RegisterVerticalFlip();
+// Makes the element "orvexjpegdec" (Motion-JPEG to packed BGR) known to
+// GStreamer.
+void RegisterJpegDecoder();
