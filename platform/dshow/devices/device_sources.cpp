@@ -249,7 +249,7 @@ GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int
 {
     VirtualFormat format;
     format.size = {width, height};
-    format.type = device.compressedOnly ? "MJPG" : "RGB24";
+    format.type = device.compressedOnly || device.kind == VirtualKind::Mjpeg ? "MJPG" : "RGB24";
     return MakeSource(device, format, nullptr);
 }
 

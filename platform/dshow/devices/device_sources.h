@@ -16,8 +16,9 @@ class VirtualHardware;
 
 // A new floating element (a bin for file sources) delivering width x height
 // video of the device: pattern devices videotestsrc (live, 30 fps); file
-// devices filesrc ! decodebin, converted and scaled to the size; demo
-// devices the demo camera. Null when GStreamer or an element is missing.
+// devices filesrc ! decodebin, converted and scaled to the size; mjpeg
+// devices their file's pictures of the size, as they are; demo devices the
+// demo camera. Null when GStreamer or an element is missing.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height);
 // The same in one of the device's formats: raw frames for RGB24 (BGR bytes)
 // and YUY2, Motion-JPEG for MJPG, and for a type nothing here decodes a
