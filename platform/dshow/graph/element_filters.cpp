@@ -171,14 +171,23 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid)
     return nullptr;
 }
 
-IBaseFilter* MakeFrameConverter(int width, int height)
+IBaseFilter* MakeBottomUpJpegDecoder()
+{
+    return AsFilter(
+        new CElementFilter("MJPEG decompressor", CLSID_MjpegDec, "orvexjpegdec bottom-up=true"));
+}
+
+IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
 {
     std::string size;
     if (width > 0 && height > 0)
         size = ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
+    // Caps end a description only as a capsfilter's.
+    const std::string caps = "video/x-raw,format=BGR" + size;
     return AsFilter(new CElementFilter(
         "Frame converter", CLSID_FrameConverter,
-        "videoconvert ! videoscale ! video/x-raw,format=BGR" + size + " ! orvexflip"));
+        turned ? "videoconvert ! videoscale ! " + caps + " ! orvexflip"
+               : "videoconvert ! videoscale ! capsfilter caps=\"" + caps + "\""));
 }
 
 IBaseFilter* MakeDisplayConverter()

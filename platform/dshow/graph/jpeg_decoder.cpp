@@ -3,7 +3,9 @@
 // which a converter then turns into BGR: a pass over every pixel and a copy
 // of the frame that the decoder's own colour conversion makes needless.
 // A frame that does not decode (a camera's cut-off or damaged picture) is
-// dropped, and capture goes on with the next.
+// dropped, and capture goes on with the next. With "bottom-up" set the rows
+// are written last first, as the frame tap wants them, which spares the
+// frame converter its own pass turning them.
 #include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -29,7 +31,10 @@ struct OrvexJpegDec {
     ErrorManager* errors;
     GstVideoInfo out;
     std::vector<JSAMPROW>* rows;
+    gboolean bottomUp;
 };
+
+enum { kPropBottomUp = 1 };
 struct OrvexJpegDecClass {
     GstBaseTransformClass parent;
 };
@@ -167,7 +172,9 @@ GstFlowReturn Transform(GstBaseTransform* trans, GstBuffer* in, GstBuffer* out)
     if (dst.size >= static_cast<gsize>(stride) * height) {
         self->rows->resize(height);
         for (int y = 0; y < height; ++y)
-            (*self->rows)[y] = dst.data + static_cast<std::ptrdiff_t>(y) * stride;
+            (*self->rows)[y] =
+                dst.data +
+                static_cast<std::ptrdiff_t>(self->bottomUp ? height - 1 - y : y) * stride;
         decoded = Decode(self, src.data, src.size, self->rows->data(), width, height);
     }
     gst_buffer_unmap(out, &dst);
@@ -175,9 +182,32 @@ GstFlowReturn Transform(GstBaseTransform* trans, GstBuffer* in, GstBuffer* out)
     return decoded ? GST_FLOW_OK : GST_BASE_TRANSFORM_FLOW_DROPPED;
 }
 
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+{
+    if (id == kPropBottomUp)
+        Self(object)->bottomUp = g_value_get_boolean(value);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+{
+    if (id == kPropBottomUp)
+        g_value_set_boolean(value, Self(object)->bottomUp);
+    else
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+}
+
 void ClassInit(gpointer klass, gpointer)
 {
     g_parentClass = GST_BASE_TRANSFORM_CLASS(g_type_class_peek_parent(klass));
+    auto* object = G_OBJECT_CLASS(klass);
+    object->set_property = SetProperty;
+    object->get_property = GetProperty;
+    g_object_class_install_property(
+        object, kPropBottomUp,
+        g_param_spec_boolean("bottom-up", "Bottom up", "Write the rows last first", FALSE,
+                             GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &g_sink);
     gst_element_class_add_static_pad_template(element, &g_src);
@@ -200,6 +230,7 @@ void InstanceInit(GTypeInstance* instance, gpointer)
     self->decoder = nullptr;
     self->errors = nullptr;
     self->rows = nullptr;
+    self->bottomUp = FALSE;
     gst_video_info_init(&self->out);
 }
 
