@@ -149,6 +149,9 @@ struct OrvexPathStats {
     long long latency;  // the pipeline's configured latency; -1: not known
     long painted;       // with a window: frames painted, and capture to paint
     long long paintMedian, paintP99;
+    // When the first frame was shown (painted in a window), CLOCK_MONOTONIC
+    // in ns; -1: none yet.
+    long long firstShownAt;
 };
 // 1: from zero, for the graphs built from now on; 0: no more.
 ORVEX_API void orvexKeepPathStats(int on);

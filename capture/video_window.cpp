@@ -108,5 +108,5 @@ OrvexPathStats orvexGetPathStats()
 {
     const RendererTiming t = GetRendererTiming();
     return {t.arrived,  t.shown,   t.sinkDropped, t.sequenceGaps, t.delayMedian, t.delayP99,
-            t.delayMax, t.latency, t.painted,     t.paintMedian,  t.paintP99};
+            t.delayMax, t.latency, t.painted,     t.paintMedian,  t.paintP99,    t.firstShownAt};
 }

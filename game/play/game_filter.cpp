@@ -1,5 +1,6 @@
 // The game filter's life cycle and its frame loop.
 #include "play/game_filter.h"
+#include "common/startup_times.h"
 #include "sound/game_sound.h"
 #include "vision/motion_button.h"
 
@@ -53,7 +54,9 @@ void CGameFilter::FilterStart()
     // Without sound the game goes on silent; clips that never loaded do not play.
     StartSound();
     PlayClip(kClipBackground, DSBPLAY_LOOPING, -1500);
+    NoteStartupStep(StartupStep::kSoundStarted);
     LoadPictures();
+    NoteStartupStep(StartupStep::kPicturesLoaded);
     ResetGame();
     SetState(kAttract);
     AllocateBuffers();
@@ -64,6 +67,7 @@ void CGameFilter::FilterStart()
     if (buttons == nullptr)
         buttons = new CMotionButton(currentFrame, Width(), Height(), imageWidthStep, imageChannels);
     WarmUp();
+    NoteStartupStep(StartupStep::kFilterStarted);
 }
 
 // The first frame after a start would pay for what a frame's work first

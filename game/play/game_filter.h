@@ -20,6 +20,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -140,6 +142,11 @@ public:
     // high scores go to a list of the demo's own, reset here to the defaults
     // (the player's list is never touched).
     void PlayAsDemo();
+    // Starts reading the pictures on a thread of its own, for the next
+    // FilterStart to take instead of reading them itself: a host calls it
+    // before it builds its graph, so that the reading overlaps the building.
+    // The pictures are the files as they are when the thread reads them.
+    void PreparePictures();
 
     GameState State() const { return gameState; }
     // The one writer of the game state.
@@ -198,8 +205,11 @@ public:
     HighScoreEntry highScores[5];
     std::string highScoreFile = kHighScoreFile;  // read at each start, saved after a name entry
     std::uint64_t highScoresVersion = 0;         // counts the changes of highScores
-    bool highScoresSetAside = false;    // the file was not read whole: keep it at the next save
-    std::uint64_t pictureLoads = 0;     // counts the loads of the pictures
+    bool highScoresSetAside = false;  // the file was not read whole: keep it at the next save
+    std::uint64_t pictureLoads = 0;   // counts the loads of the pictures
+    struct PictureSet;
+    static std::shared_ptr<PictureSet> ReadPictureSet();
+    std::future<std::shared_ptr<PictureSet>> preparedPictures;  // from PreparePictures
     std::uint64_t gameOverVersion = 0;  // counts the renewals of gameOverImage
 
     // Screens whose picture changes rarely are made once and copied.

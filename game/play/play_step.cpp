@@ -1,5 +1,7 @@
 // The pictures, and play: waves of sprites crossing the screen, hit by the
 // player's silhouette.
+#include <future>
+#include <memory>
 #include <opencv2/imgproc.hpp>
 #include <string>
 
@@ -22,14 +24,38 @@ const char* const kLevelFiles[CGameFilter::kLevelCount] = {
 
 }  // namespace
 
+struct CGameFilter::PictureSet {
+    cv::Mat title, gameOver;
+    cv::Mat levels[kLevelCount];
+    cv::Mat sprites[kSpriteTypes];
+};
+
+std::shared_ptr<CGameFilter::PictureSet> CGameFilter::ReadPictureSet()
+{
+    auto set = std::make_shared<PictureSet>();
+    set->title = LoadPicture("Kragmoor.png", true);
+    set->gameOver = LoadPicture("gameover.png", false);  // ResetGame copies it
+    for (int i = 0; i < kLevelCount; ++i) set->levels[i] = LoadPicture(kLevelFiles[i], true);
+    for (int t = 0; t < kSpriteTypes; ++t)
+        set->sprites[t] = LoadPicture("sprite" + std::to_string(t + 1) + ".png", true);
+    return set;
+}
+
+void CGameFilter::PreparePictures()
+{
+    if (!preparedPictures.valid())
+        preparedPictures = std::async(std::launch::async, ReadPictureSet);
+}
+
 void CGameFilter::LoadPictures()
 {
     ++pictureLoads;
-    titleImage = LoadPicture("Kragmoor.png", true);
-    gameOverPicture = LoadPicture("gameover.png", false);  // ResetGame copies it
-    for (int i = 0; i < kLevelCount; ++i) levelImages[i] = LoadPicture(kLevelFiles[i], true);
-    for (int t = 0; t < kSpriteTypes; ++t)
-        spriteImages[t] = LoadPicture("sprite" + std::to_string(t + 1) + ".png", true);
+    const std::shared_ptr<PictureSet> set =
+        preparedPictures.valid() ? preparedPictures.get() : ReadPictureSet();
+    titleImage = set->title;
+    gameOverPicture = set->gameOver;
+    for (int i = 0; i < kLevelCount; ++i) levelImages[i] = set->levels[i];
+    for (int t = 0; t < kSpriteTypes; ++t) spriteImages[t] = set->sprites[t];
 }
 
 void CGameFilter::PlayStep()

@@ -1,7 +1,10 @@
 // orvex: the game program. It reads its options, then runs the game in its
 // window (or, without a display, with none) until the user quits.
+#include <opencv2/core/utility.hpp>
+
 #include <cstdio>
 
+#include "common/startup_times.h"
 #include "deinterlace_filter.h"
 #include "play/game_filter.h"
 #include "shell/command_line.h"
@@ -30,6 +33,7 @@ CSaveBitmapFilter g_snapshot;
 // demo environment; no library has done anything yet.
 void ChooseDevicesBeforeLibrariesLoad(int argc, char** argv, char** envp)
 {
+    NoteStartupStep(StartupStep::kPreinit);
     if (CommandLineAsksForDemo(argc, argv))
         RestartWithDemoCamera(argv, envp);
 }
@@ -42,6 +46,7 @@ __attribute__((section(".preinit_array"),
 
 int main(int argc, char** argv)
 {
+    NoteStartupStep(StartupStep::kMain);
     const CommandLine options = ParseCommandLine(argc, argv);
     switch (options.action) {
         case CommandLine::kHelp:
@@ -57,6 +62,10 @@ int main(int argc, char** argv)
         case CommandLine::kRun:
             break;
     }
+    // The game filter's work is made for one thread (and timed on one): a
+    // pool of OpenCV workers would only spin beside the streaming thread,
+    // taking another core's time for nothing.
+    cv::setNumThreads(1);
     Capture() = LibraryCaptureCalls();
     return RunShell(options, g_game);
 }

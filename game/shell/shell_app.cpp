@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/background_saver.h"
+#include "common/startup_times.h"
 #include "play/game_filter.h"
 #include "shell/capture_calls.h"
 #include "shell/commands.h"
@@ -43,15 +44,17 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
     // to the running one, must not reset the running demo's list.
     if (options.demo)
         game.PlayAsDemo();
+    game.PreparePictures();
     if (!options.record.empty())
         Capture().recordVideo(options.record.c_str());
-    if (stats != nullptr && Capture().keepPathStats)
+    if ((stats != nullptr || StartupTimesKept()) && Capture().keepPathStats)
         Capture().keepPathStats(1);
     orvexSetResolution(options.width, options.height);
     Capture().initialize(window);
     if (menu != nullptr)
         menu->BuildDevicesMenu();
     Capture().setSource(0);
+    NoteStartupStep(StartupStep::kCaptureUp);
     if (stats != nullptr)
         orvexPushFilter(stats->Begin());
     orvexPushFilter(&game);
@@ -61,6 +64,7 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
     if (stats != nullptr)
         orvexPushFilter(stats->End());
     Capture().startCapture();
+    NoteStartupStep(StartupStep::kCaptureStarted);
 }
 
 // SIGINT, SIGTERM and SIGHUP (a closed terminal) end the run the way quitting
@@ -151,6 +155,13 @@ void ReportStats(const CFrameStats* stats)
         return;
     stats->Print(stdout, Capture().pathStats ? Capture().pathStats() : OrvexPathStats{});
     std::fflush(stdout);
+}
+
+// The start-up times, when they are kept, once capture has stopped.
+void ReportStartupTimes()
+{
+    if (StartupTimesKept())
+        PrintStartupTimes(stderr, Capture().pathStats ? Capture().pathStats().firstShownAt : -1);
 }
 
 // A recording target that cannot be written is refused before anything
@@ -267,6 +278,7 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
     ReportRecording(options);
     LeaveIfFrameHeld(game);
     ReportStats(stats.get());
+    ReportStartupTimes();
     counter.reset();  // capture has stopped: no frame can reach it any more
     g_main_loop_unref(loop);
     return code;
@@ -327,6 +339,7 @@ struct WindowedRun {
             return;
         }
         window = std::make_unique<MainWindow>(game, app);
+        NoteStartupStep(StartupStep::kWindow);
         if (options.frames > 0)
             counter = std::make_unique<CFrameCounter>(options.frames, [this] { Quit(); });
         if (options.stats)
@@ -375,6 +388,7 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
         ReportRecording(options);
         LeaveIfFrameHeld(game);
         ReportStats(run.stats.get());
+        ReportStartupTimes();
     }
     run.counter.reset();
     run.stats.reset();
@@ -403,5 +417,6 @@ int RunShell(const CommandLine& options, CGameFilter& game, const ShellEvents& e
     // --headless must keep every display closed, so it is decided first.
     if (options.headless || !OpenDisplay())
         return RunHeadless(options, game);
+    NoteStartupStep(StartupStep::kDisplay);
     return RunWindowed(options, game, events);
 }

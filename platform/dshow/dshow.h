@@ -721,6 +721,10 @@ struct RendererTiming {
     // frame's time stamp to the end of its first paint.
     long painted = 0;
     long long paintMedian = 0, paintP99 = 0;
+    // When the first frame was shown (painted with a display, taken by the
+    // sink at its time without one), on the monotonic clock
+    // (std::chrono::steady_clock, CLOCK_MONOTONIC), in ns; -1: none yet.
+    long long firstShownAt = -1;
 };
 // On: clears the figures and times the renderers made from now on; off:
 // stops adding to them. A renderer made while it is off costs nothing.

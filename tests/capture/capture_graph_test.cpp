@@ -293,22 +293,30 @@ TEST_F(CaptureGraphTest, DeviceRefusingEverySizeKeepsItsFormat)
 TEST_F(CaptureGraphTest, FramesArriveBottomUp)
 {
     // The test picture's top rows are bars from white on the left; its bottom
-    // row starts dark.
-    Devices(kPattern);
-    orvexSetResolution(352, 288);
-    ASSERT_EQ(orvexInitialize(Window()), S_OK);
-    RecordingFilter& filter = NewFilter();
-    orvexPushFilter(&filter);
-    ASSERT_EQ(orvexStartCapture(), S_OK);
-    ASSERT_TRUE(RunUntil([&] { return filter.frames > 2; }));
-    orvexStopCapture();
-    EXPECT_EQ(filter.width, 352);
-    EXPECT_EQ(filter.height, 288);
-    std::lock_guard lock(filter.rowsLock);
-    const unsigned char* top = filter.lastRow.data();  // the last row in memory
-    const unsigned char* bottom = filter.firstRow.data();
-    EXPECT_GT(top[0] + top[1] + top[2], 3 * 150);
-    EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 3 * 100);
+    // row starts dark. A camera's Motion-JPEG is decoded on the way.
+    for (const char* device : {"name=Bars; kind=pattern; pattern=smpte\n",
+                               "name=Jpeg; kind=pattern; pattern=smpte; compressed-only=yes\n"}) {
+        SCOPED_TRACE(device);
+        Devices(device);
+        orvexSetResolution(352, 288);
+        ASSERT_EQ(orvexInitialize(Window()), S_OK);
+        RecordingFilter& filter = NewFilter();
+        orvexPushFilter(&filter);
+        ASSERT_EQ(orvexStartCapture(), S_OK);
+        ASSERT_TRUE(RunUntil([&] { return filter.frames > 2; }));
+        EXPECT_EQ(HasFilter("MJPEG Decompressor"),
+                  std::string(device).find("compressed") != std::string::npos);
+        orvexFinalize();
+        orvexPopFilter();
+        g_hWnd = nullptr;
+        EXPECT_EQ(filter.width, 352);
+        EXPECT_EQ(filter.height, 288);
+        std::lock_guard lock(filter.rowsLock);
+        const unsigned char* top = filter.lastRow.data();  // the last row in memory
+        const unsigned char* bottom = filter.firstRow.data();
+        EXPECT_GT(top[0] + top[1] + top[2], 3 * 150);
+        EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 3 * 100);
+    }
 }
 
 TEST_F(CaptureGraphTest, DemoCameraReachesThePushedFilter)

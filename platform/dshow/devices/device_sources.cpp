@@ -133,6 +133,8 @@ GstElement* MakeElement(const VirtualDevice& device, int width, int height, int 
         }
         case VirtualKind::Demo:
             return MakeDemoCameraElement(device.path, width, height, true, device.speed);
+        case VirtualKind::Mjpeg:
+            return MakeMjpegFileElement(device.path, width, height, fps);
     }
     return nullptr;
 }
@@ -214,7 +216,10 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
         hardware->SetGone(false);  // plugged in again
     if (!Decodable(format.type))
         return UndecodableSource(format);
-    const bool acts = hardware && hardware->ActsOnFrames();
+    // Controls and inputs act on pictures the device makes; a Motion-JPEG
+    // file's pictures leave as they are.
+    const bool passesOn = device.kind == VirtualKind::Mjpeg;
+    const bool acts = hardware && hardware->ActsOnFrames() && !passesOn;
     GstElement* element = MakeElement(device, width, height, format.fps, acts);
     if (element && acts) {
         GstPad* pad = gst_element_get_static_pad(element, "src");
@@ -236,7 +241,7 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
                          Capsfilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
                                                         "YUY2", nullptr))});
     // A camera that offers Motion-JPEG.
-    if (element && format.type == "MJPG")
+    if (element && format.type == "MJPG" && !passesOn)
         element = Chain({element, gst_element_factory_make("jpegenc", nullptr)});
     if (element && device.videoPort)
         element = WithVideoPort(element);
@@ -249,7 +254,7 @@ GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int
 {
     VirtualFormat format;
     format.size = {width, height};
-    format.type = device.compressedOnly ? "MJPG" : "RGB24";
+    format.type = device.compressedOnly || device.kind == VirtualKind::Mjpeg ? "MJPG" : "RGB24";
     return MakeSource(device, format, nullptr);
 }
 

@@ -5,6 +5,7 @@
 
 #include <gst/gst.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,9 @@ class VirtualHardware;
 
 // A new floating element (a bin for file sources) delivering width x height
 // video of the device: pattern devices videotestsrc (live, 30 fps); file
-// devices filesrc ! decodebin, converted and scaled to the size; demo
-// devices the demo camera. Null when GStreamer or an element is missing.
+// devices filesrc ! decodebin, converted and scaled to the size; mjpeg
+// devices their file's pictures of the size, as they are; demo devices the
+// demo camera. Null when GStreamer or an element is missing.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height);
 // The same in one of the device's formats: raw frames for RGB24 (BGR bytes)
 // and YUY2, Motion-JPEG for MJPG, and for a type nothing here decodes a
@@ -37,6 +39,30 @@ COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device,
 // (time stamps n / (30 speed) s), for tests that play a long script.
 COM_API GstElement* MakeDemoCameraElement(const std::string& scriptPath, int width, int height,
                                           bool live = true, int speed = 1);
+
+// One JPEG picture in a run of bytes: where it starts (its SOI), its length
+// up to and with its EOI, and the size its frame header gives.
+struct JpegPicture {
+    std::size_t offset = 0;
+    std::size_t length = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const JpegPicture&) const = default;
+};
+
+// The whole pictures of data, in order: each from an SOI through its
+// segments and at least one scan to its EOI, with a frame header. Bytes
+// between pictures, and pictures cut short or malformed, are skipped.
+COM_API std::vector<JpegPicture> FindJpegPictures(const std::uint8_t* data, std::size_t size);
+
+constexpr std::size_t kMaxMjpegFileBytes = std::size_t(512) << 20;
+
+// A live source of the JPEG pictures of the file at path that are
+// width x height, handed on unchanged as image/jpeg at fps frames a second
+// (time stamps n / fps s), the first again after the last. Null when the
+// file cannot be read, is over kMaxMjpegFileBytes or holds no picture of
+// that size.
+COM_API GstElement* MakeMjpegFileElement(const std::string& path, int width, int height, int fps);
 
 struct IAMCrossbar;
 // A crossbar with the named inputs and one output, input 0 routed; one

@@ -248,8 +248,10 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
                 d.kind = VirtualKind::File;
             else if (value == "demo")
                 d.kind = VirtualKind::Demo;
+            else if (value == "mjpeg")
+                d.kind = VirtualKind::Mjpeg;
             else
-                return fail("kind must be pattern, file or demo");
+                return fail("kind must be pattern, file, mjpeg or demo");
         } else if (key == "sizes") {
             if (!ParseSizes(value, &d.sizes))
                 return fail(
@@ -361,19 +363,29 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         return fail("no kind");
     if (!pattern.empty() && d.kind != VirtualKind::Pattern)
         return fail("pattern belongs to kind pattern");
-    if (!file.empty() && d.kind != VirtualKind::File)
-        return fail("file belongs to kind file");
+    const bool fromFile = d.kind == VirtualKind::File || d.kind == VirtualKind::Mjpeg;
+    if (!file.empty() && !fromFile)
+        return fail("file belongs to kinds file and mjpeg");
     if (!script.empty() && d.kind != VirtualKind::Demo)
         return fail("script belongs to kind demo");
     if (speedGiven && d.kind != VirtualKind::Demo)
         return fail("speed belongs to kind demo");
-    if (d.kind == VirtualKind::File && file.empty())
-        return fail("kind file needs file=PATH");
+    if (fromFile && file.empty())
+        return fail(std::string("kind ") + (d.kind == VirtualKind::File ? "file" : "mjpeg") +
+                    " needs file=PATH");
     if (!d.formats.empty() && (sizesGiven || d.compressedOnly))
         return fail("formats replaces sizes and compressed-only");
+    if (d.kind == VirtualKind::Mjpeg) {
+        // Its pictures are Motion-JPEG already; it has no other type to offer.
+        for (const VirtualFormat& f : d.formats)
+            if (f.type != "MJPG")
+                return fail("kind mjpeg offers MJPG formats only");
+        if (d.formats.empty())
+            d.compressedOnly = true;
+    }
     if (!pattern.empty())
         d.pattern = pattern;
-    d.path = d.kind == VirtualKind::File ? file : script;
+    d.path = fromFile ? file : script;
     *device = std::move(d);
     return true;
 }

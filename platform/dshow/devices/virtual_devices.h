@@ -9,7 +9,7 @@
 
 #include "com/guid.h"
 
-enum class VirtualKind { Pattern, File, Demo };
+enum class VirtualKind { Pattern, File, Demo, Mjpeg };
 
 struct FrameSize {
     int width = 0;
@@ -38,7 +38,8 @@ struct COM_API VirtualDevice {
     VirtualKind kind = VirtualKind::Pattern;
     std::vector<FrameSize> sizes;   // empty: every size from 1 x 1 to 4096 x 4096
     std::string pattern = "smpte";  // kind pattern
-    std::string path;               // kind file: the video; kind demo: the script (may be empty)
+    std::string path;  // kind file: the video; kind mjpeg: the pictures; kind demo: the script
+                       // (may be empty)
     std::vector<std::string> crossbarInputs;  // empty: no crossbar
     std::vector<std::string> crossbarTypes;   // one per input: composite, s-video, tuner, camera
     std::vector<VirtualFormat> formats;       // empty: the sizes, in the one type they come in

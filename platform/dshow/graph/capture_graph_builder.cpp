@@ -286,14 +286,19 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
 
     std::vector<IBaseFilter*> added;  // filters this call put into the graph
     std::vector<IBaseFilter*> path;   // every filter after the source, in order
+    // Before a frame converter the decompressor writes the rows bottom-up
+    // itself, sparing the converter a pass over the frame.
+    const bool bottomUp = format.subtype == MEDIASUBTYPE_MJPG && intermediate != nullptr;
     if (format.subtype == MEDIASUBTYPE_MJPG)
-        hr = AddNew(MakeElementFilter(CLSID_MjpegDec), "MJPEG Decompressor", &added);
+        hr = AddNew(bottomUp ? MakeBottomUpJpegDecoder() : MakeElementFilter(CLSID_MjpegDec),
+                    "MJPEG Decompressor", &added);
     else if (format.subtype == MEDIASUBTYPE_dvsd)
         hr = AddNew(MakeElementFilter(CLSID_DVVideoCodec), "DV Video Decoder", &added);
     if (!added.empty())
         path.push_back(added.back());
     if (SUCCEEDED(hr) && intermediate) {
-        hr = AddNew(MakeFrameConverter(format.width, format.height), "Frame Converter", &added);
+        hr = AddNew(MakeFrameConverter(format.width, format.height, !bottomUp), "Frame Converter",
+                    &added);
         if (SUCCEEDED(hr)) {
             path.push_back(added.back());
             path.push_back(intermediate);

@@ -28,6 +28,7 @@ void* CElementFilter::GetElement()
     CAutoLock lock(&m_csFilter);
     if (m_pElement == nullptr && EnsureGstreamer()) {
         RegisterVerticalFlip();
+        RegisterJpegDecoder();
         GError* error = nullptr;
         GstElement* e = gst_parse_bin_from_description(m_description.c_str(), TRUE, &error);
         if (error) {
@@ -162,7 +163,7 @@ const bool g_mixerRegistered =
 IBaseFilter* MakeElementFilter(REFCLSID clsid)
 {
     if (clsid == CLSID_MjpegDec)
-        return AsFilter(new CElementFilter("MJPEG decompressor", clsid, "jpegdec"));
+        return AsFilter(new CElementFilter("MJPEG decompressor", clsid, "orvexjpegdec"));
     if (clsid == CLSID_DVVideoCodec)
         return AsFilter(new CDVDecoder);
     if (clsid == CLSID_OverlayMixer)
@@ -170,14 +171,23 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid)
     return nullptr;
 }
 
-IBaseFilter* MakeFrameConverter(int width, int height)
+IBaseFilter* MakeBottomUpJpegDecoder()
+{
+    return AsFilter(
+        new CElementFilter("MJPEG decompressor", CLSID_MjpegDec, "orvexjpegdec bottom-up=true"));
+}
+
+IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
 {
     std::string size;
     if (width > 0 && height > 0)
         size = ",width=" + std::to_string(width) + ",height=" + std::to_string(height);
+    // Caps end a description only as a capsfilter's.
+    const std::string caps = "video/x-raw,format=BGR" + size;
     return AsFilter(new CElementFilter(
         "Frame converter", CLSID_FrameConverter,
-        "videoconvert ! videoscale ! video/x-raw,format=BGR" + size + " ! orvexflip"));
+        turned ? "videoconvert ! videoscale ! " + caps + " ! orvexflip"
+               : "videoconvert ! videoscale ! capsfilter caps=\"" + caps + "\""));
 }
 
 IBaseFilter* MakeDisplayConverter()

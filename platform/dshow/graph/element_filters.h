@@ -35,7 +35,12 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid);
 // The frame converter RenderStream puts in front of an intermediate filter:
 // any raw video to BGR24 at width x height (0: as it comes), turned upside
 // down so that the first row in memory is the picture's bottom row.
-IBaseFilter* MakeFrameConverter(int width, int height);
+// turned: false when the frames come bottom-up already (see
+// MakeBottomUpJpegDecoder).
+IBaseFilter* MakeFrameConverter(int width, int height, bool turned = true);
+// The Motion-JPEG decompressor writing its rows last first, for a frame
+// converter that does not turn them.
+IBaseFilter* MakeBottomUpJpegDecoder();
 // Behind it: the picture turned upright again, for the renderer.
 IBaseFilter* MakeDisplayConverter();
 
@@ -44,3 +49,6 @@ IBaseFilter* MakeColourConverter();
 
 // Makes the element "orvexflip" (rows swapped in place) known to GStreamer.
 void RegisterVerticalFlip();
+// Makes the element "orvexjpegdec" (Motion-JPEG to packed BGR) known to
+// GStreamer.
+void RegisterJpegDecoder();

@@ -7,6 +7,7 @@
 #include <gst/base/gstbasesink.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
@@ -32,12 +33,14 @@ struct Timing {
     std::atomic<bool> on{false};
     std::atomic<long> arrived{0}, shown{0}, sinkDropped{0}, gaps{0}, painted{0};
     std::atomic<long long> latency{-1};
+    std::atomic<long long> firstShownAt{-1};
     CTimeHistogram delay, paint;
 
     void Reset()
     {
         for (auto* n : {&arrived, &shown, &sinkDropped, &gaps, &painted}) n->store(0);
         latency.store(-1);
+        firstShownAt.store(-1);
         delay.Reset();
         paint.Reset();
     }
@@ -169,6 +172,19 @@ GstPadProbeReturn OnFrameArrives(GstPad* pad, GstPadProbeInfo* info, gpointer da
     return GST_PAD_PROBE_OK;
 }
 
+// The first frame a renderer showed since the timing was cleared: now, on
+// the monotonic clock.
+void NoteShown()
+{
+    if (g_timing.firstShownAt.load(std::memory_order_relaxed) >= 0)
+        return;
+    const long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                              std::chrono::steady_clock::now().time_since_epoch())
+                              .count();
+    long long none = -1;
+    g_timing.firstShownAt.compare_exchange_strong(none, now);
+}
+
 // The sink's own counts since its start, and the latency it was configured
 // with; while it is still playing, before they are cleared.
 void CollectSinkTiming(OutputState* st)
@@ -217,6 +233,7 @@ gboolean OnPainted(GtkWidget*, cairo_t*, gpointer data)
         const gint64 stamp = RunningTime(*segment, GST_BUFFER_PTS(buffer));
         const gint64 now = RunningTimeNow(sink);
         if (stamp >= 0 && now >= 0) {
+            NoteShown();
             g_timing.painted.fetch_add(1, std::memory_order_relaxed);
             g_timing.paint.Add(now - stamp);
         }
@@ -465,6 +482,16 @@ std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& pat
         // without one.
         st->sink = shown.empty() ? recorded.back() : shown.back();
         gst_pad_add_probe(ghost, GST_PAD_PROBE_TYPE_BUFFER, OnFrameArrives, st, nullptr);
+        // Without a display a frame is shown when the sink takes it, at its
+        // time.
+        if (kind == Kind::Discard) {
+            g_object_set(st->sink, "signal-handoffs", TRUE, nullptr);
+            g_signal_connect(st->sink, "handoff", G_CALLBACK(+[](GstElement*, GstBuffer*, GstPad*) {
+                                 if (g_timing.on.load(std::memory_order_relaxed))
+                                     NoteShown();
+                             }),
+                             nullptr);
+        }
     }
     gst_element_add_pad(bin, ghost);
 
@@ -541,5 +568,6 @@ RendererTiming GetRendererTiming()
     t.painted = g_timing.painted.load();
     t.paintMedian = g_timing.paint.Quantile(0.5);
     t.paintP99 = g_timing.paint.Quantile(0.99);
+    t.firstShownAt = g_timing.firstShownAt.load();
     return t;
 }

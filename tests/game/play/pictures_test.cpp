@@ -25,6 +25,30 @@ std::string Png(int width, int height)
 
 }  // namespace
 
+// Every shipped picture reads as OpenCV's own codecs read it, pixel for
+// pixel, and turned by half a turn when asked.
+TEST(Pictures, ShippedPicturesDecodeAsOpenCVDoes)
+{
+    ScratchDirectory dir;
+    std::filesystem::create_directory_symlink(ORVEX_ASSET_DIR "/images", "images");
+    int checked = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("images")) {
+        const std::string name = entry.path().filename().string();
+        SCOPED_TRACE(name);
+        const cv::Mat expected = cv::imread(entry.path().string(), cv::IMREAD_COLOR);
+        ASSERT_FALSE(expected.empty());
+        const cv::Mat upright = LoadPicture(name, false);
+        ASSERT_EQ(upright.size(), expected.size());
+        ASSERT_EQ(upright.type(), CV_8UC3);
+        EXPECT_EQ(cv::norm(upright, expected, cv::NORM_INF), 0);
+        cv::Mat turned;
+        cv::flip(expected, turned, -1);
+        EXPECT_EQ(cv::norm(LoadPicture(name, true), turned, cv::NORM_INF), 0);
+        ++checked;
+    }
+    EXPECT_GT(checked, 20);
+}
+
 // Whatever stands under a picture's name, the game gets a picture or an
 // empty one, at once: a FIFO is never waited on, damage never throws.
 TEST(Pictures, OnlyRegularFilesThatDecodeGiveAPicture)

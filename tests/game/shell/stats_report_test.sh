@@ -56,6 +56,27 @@ echo "$delay" | awk '{ exit !($1 >= 0 && $1 <= $2 && $2 <= $3) }' ||
 grep -q '^Configured latency of the pipeline in ms: [0-9.]*$' out.txt || fail "no latency line"
 ! grep -q '^Capture to paint' out.txt || fail "a paint line without a window"
 
+# ORVEX_STARTUP_TIMES: one line on standard error at the end, its steps in
+# the order they happen and the first frame shown after capture started.
+env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_STARTUP_TIMES=1 timeout 120 "$orvex" --headless --demo \
+  --frames 10 >times-out.txt 2>times.txt
+[ ! -s times-out.txt ] || { cat times-out.txt; fail "start-up times on standard output"; }
+cat times.txt
+[ "$(wc -l <times.txt)" -eq 1 ] || fail "not one line of start-up times"
+awk '
+  $1 == "orvex:" && $2 == "start-up:" {
+    want = "preinit main capture-up sound pictures filter-started capture-started first-frame"
+    names = ""; last = 0
+    for (i = 3; i < NF; i += 2) {
+      names = names (names == "" ? "" : " ") $i
+      if ($(i+1) < last) { print $i " before the step ahead of it"; bad = 1 }
+      last = $(i+1)
+    }
+    if (names != want) { print "steps: " names; bad = 1 }
+    found = 1
+  }
+  END { exit bad || !found }' times.txt || fail "bad start-up times"
+
 # Without --stats the run prints nothing at all.
 env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 "$orvex" --headless --demo --frames 10 >plain.txt
 [ ! -s plain.txt ] || { cat plain.txt; fail "a report without --stats"; }

@@ -4,9 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -293,6 +297,193 @@ TEST_F(DeviceSourcesTest, DeviceVanishesAfterItsFrames)
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
     }
+}
+
+// A picture's bytes: SOI, an APP0 segment, a frame header of the size, a
+// scan whose entropy-coded data holds stuffing and a restart marker, EOI.
+std::string Picture(int width, int height, const std::string& app = "JFIF")
+{
+    std::string p = "\xFF\xD8";
+    const auto segment = [&p](char marker, const std::string& body) {
+        const std::size_t n = body.size() + 2;
+        p += '\xFF';
+        p += marker;
+        p += static_cast<char>(n >> 8);
+        p += static_cast<char>(n & 0xFF);
+        p += body;
+    };
+    segment('\xE0', app);
+    segment('\xC0', std::string{8, char(height >> 8), char(height & 0xFF), char(width >> 8),
+                                char(width & 0xFF), 1, 1, 0x11, 0});
+    segment('\xDA', std::string{1, 1, 0, 0, 63, 0});
+    p += std::string("\x12\xFF\x00\x34\xFF\xD0\x56", 7);
+    p += "\xFF\xD9";
+    return p;
+}
+
+TEST(JpegPictures, FoundWholeAndInOrder)
+{
+    const std::string a = Picture(64, 48), b = Picture(32, 24);
+    // An APP segment may hold the bytes of an EOI (a thumbnail does).
+    const std::string thumb = Picture(16, 16, std::string("Exif\xFF\xD9", 6));
+    const std::size_t cut = a.find("\xFF\xC0");  // before the frame header
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<JpegPicture> expected;
+    };
+    const Case cases[] = {
+        {"empty", "", {}},
+        {"one", a, {{0, a.size(), 64, 48}}},
+        {"two with junk around",
+         "xx" + a + "\xFF\xFFjunk" + b + "\xFF",
+         {{2, a.size(), 64, 48}, {2 + a.size() + 6, b.size(), 32, 24}}},
+        {"EOI inside a segment", thumb, {{0, thumb.size(), 16, 16}}},
+        {"second cut short", a + b.substr(0, b.size() - 1), {{0, a.size(), 64, 48}}},
+        {"cut inside a segment", a.substr(0, 10), {}},
+        {"no frame header", std::string("\xFF\xD8\xFF\xDA\x00\x02\x11\xFF\xD9", 9), {}},
+        {"no scan", a.substr(0, a.find("\xFF\xDA")) + "\xFF\xD9", {}},
+        {"segment longer than the file", std::string("\xFF\xD8\xFF\xE0\xFF\xFF", 6), {}},
+        {"a new SOI before the EOI", a.substr(0, cut) + b, {{cut, b.size(), 32, 24}}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(
+            FindJpegPictures(reinterpret_cast<const std::uint8_t*>(c.bytes.data()), c.bytes.size()),
+            c.expected)
+            << c.name;
+}
+
+// The buffers reaching an appsink, copied on the streaming thread under a
+// lock of ours (ThreadSanitizer does not see GStreamer's own hand-over).
+class BufferCollector {
+public:
+    struct Copy {
+        std::string media, bytes;
+        GstClockTime pts = GST_CLOCK_TIME_NONE;
+    };
+
+    // Takes the sink (an appsink in a pipeline).
+    explicit BufferCollector(GstElement* sink)
+    {
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink* appsink, gpointer self) {
+            GstSample* sample = gst_app_sink_pull_sample(appsink);
+            if (sample == nullptr)
+                return GST_FLOW_EOS;
+            Copy c;
+            c.media =
+                gst_structure_get_name(gst_caps_get_structure(gst_sample_get_caps(sample), 0));
+            GstBuffer* buffer = gst_sample_get_buffer(sample);
+            c.pts = GST_BUFFER_PTS(buffer);
+            GstMapInfo map;
+            if (gst_buffer_map(buffer, &map, GST_MAP_READ)) {
+                c.bytes.assign(reinterpret_cast<const char*>(map.data), map.size);
+                gst_buffer_unmap(buffer, &map);
+            }
+            gst_sample_unref(sample);
+            auto* me = static_cast<BufferCollector*>(self);
+            std::lock_guard lock(me->lock_);
+            me->copies_.push_back(std::move(c));
+            me->changed_.notify_all();
+            return GST_FLOW_OK;
+        };
+        g_object_set(sink, "sync", FALSE, nullptr);
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, this, nullptr);
+    }
+
+    // The first n copies; fewer when they do not come within 10 s.
+    std::vector<Copy> Wait(std::size_t n)
+    {
+        std::unique_lock lock(lock_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return copies_.size() >= n; });
+        return {copies_.begin(), copies_.begin() + std::min(n, copies_.size())};
+    }
+
+private:
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::vector<Copy> copies_;
+};
+
+// Real pictures from GStreamer's encoder, with one of another size among
+// them: the device hands on those of its size, unchanged, in a loop, at its
+// rate; they decode to its size.
+TEST_F(DeviceSourcesTest, MjpegDeviceHandsOnPicturesUnchanged)
+{
+    std::vector<std::string> pictures;
+    for (const char* size : {"width=64,height=48", "width=32,height=24"}) {
+        GError* error = nullptr;
+        GstElement* writer =
+            gst_parse_launch(("videotestsrc num-buffers=2 pattern=ball ! video/x-raw," +
+                              std::string(size) + " ! jpegenc ! appsink name=out")
+                                 .c_str(),
+                             &error);
+        if (writer == nullptr || error) {
+            if (error)
+                g_error_free(error);
+            GTEST_SKIP() << "no JPEG encoder";
+        }
+        GstElement* out = gst_bin_get_by_name(GST_BIN(writer), "out");
+        BufferCollector collector(out);
+        gst_object_unref(out);
+        gst_element_set_state(writer, GST_STATE_PLAYING);
+        const auto copies = collector.Wait(2);
+        gst_element_set_state(writer, GST_STATE_NULL);
+        gst_object_unref(writer);
+        ASSERT_EQ(copies.size(), 2u);
+        for (const auto& c : copies) pictures.push_back(c.bytes);
+    }
+    const std::string file = (folder_ / "camera.mjpg").string();
+    std::ofstream(file, std::ios::binary) << pictures[0] << pictures[2] << pictures[1];
+
+    VirtualDevice d;
+    std::string error;
+    ASSERT_TRUE(ParseVirtualDeviceLine(
+        "name=W; kind=mjpeg; file=" + file + "; formats=MJPG 64x48@15", &d, &error));
+    {
+        GstElement* pipeline = gst_pipeline_new(nullptr);
+        GstElement* source = MakeVirtualSourceElement(d, d.formats[0], nullptr);
+        ASSERT_NE(source, nullptr);
+        GstElement* sink = gst_element_factory_make("appsink", nullptr);
+        gst_bin_add_many(GST_BIN(pipeline), source, sink, nullptr);
+        ASSERT_TRUE(gst_element_link(source, sink));
+        BufferCollector collector(sink);
+        gst_element_set_state(pipeline, GST_STATE_PLAYING);
+        const auto copies = collector.Wait(3);
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+        ASSERT_EQ(copies.size(), 3u);
+        for (std::size_t n = 0; n < copies.size(); ++n) {
+            EXPECT_EQ(copies[n].media, "image/jpeg");
+            EXPECT_EQ(copies[n].bytes, pictures[n % 2]) << n;
+            // The pipeline may shift them all; their spacing is the rate's.
+            EXPECT_EQ(copies[n].pts - copies[0].pts, gst_util_uint64_scale(n, GST_SECOND, 15)) << n;
+        }
+    }
+    {
+        GstElement* bin = gst_bin_new(nullptr);
+        GstElement* source = MakeVirtualSourceElement(d, d.formats[0], nullptr);
+        GstElement* decode = gst_element_factory_make("jpegdec", nullptr);
+        ASSERT_NE(source, nullptr);
+        ASSERT_NE(decode, nullptr);
+        gst_bin_add_many(GST_BIN(bin), source, decode, nullptr);
+        ASSERT_TRUE(gst_element_link(source, decode));
+        GstPad* pad = gst_element_get_static_pad(decode, "src");
+        gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
+        gst_object_unref(pad);
+        FramePuller puller(bin, true);
+        PulledFrame f;
+        ASSERT_TRUE(puller.Pull(&f));
+        EXPECT_EQ(f.width, 64);
+        EXPECT_EQ(f.height, 48);
+        EXPECT_EQ(f.fpsNum, 15 * f.fpsDen);
+    }
+    // No picture of the size, or no file: no element.
+    VirtualFormat other = d.formats[0];
+    other.size = {80, 60};
+    EXPECT_EQ(MakeVirtualSourceElement(d, other, nullptr), nullptr);
+    d.path = (folder_ / "missing.mjpg").string();
+    EXPECT_EQ(MakeVirtualSourceElement(d, d.formats[0], nullptr), nullptr);
 }
 
 TEST_F(DeviceSourcesTest, BadSizesMakeNoElement)

@@ -42,6 +42,18 @@ TEST(VirtualDeviceLine, GoodLines)
              EXPECT_EQ(d.kind, VirtualKind::File);
              EXPECT_EQ(d.path, "/tmp/clip.avi");
          }},
+        {"name=Webcam; kind=mjpeg; file=/tmp/walk.mjpg; sizes=640x480",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.kind, VirtualKind::Mjpeg);
+             EXPECT_EQ(d.path, "/tmp/walk.mjpg");
+             EXPECT_TRUE(d.compressedOnly);  // its sizes come as MJPG
+             EXPECT_EQ(d.sizes, (std::vector<FrameSize>{{640, 480}}));
+         }},
+        {"name=Webcam; kind=mjpeg; file=/tmp/walk.mjpg; formats=MJPG 640x480, MJPG 320x240@15",
+         [](const VirtualDevice& d) {
+             EXPECT_FALSE(d.compressedOnly);
+             EXPECT_EQ(d.formats[1], (VirtualFormat{"MJPG", {320, 240}, 15}));
+         }},
         {"name=Demo; kind=demo; script=assets/demo/walk.script; fail-after=90",
          [](const VirtualDevice& d) {
              EXPECT_EQ(d.kind, VirtualKind::Demo);
@@ -160,7 +172,10 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=X; kind=demo; pattern=ball", "belongs to kind pattern"},
         {"name=X; kind=file", "needs file"},
         {"name=X; kind=file; file=", "needs a path"},
-        {"name=X; kind=pattern; file=/tmp/a", "belongs to kind file"},
+        {"name=X; kind=pattern; file=/tmp/a", "belongs to kinds file and mjpeg"},
+        {"name=X; kind=mjpeg", "kind mjpeg needs file"},
+        {"name=X; kind=mjpeg; file=/tmp/a; script=/tmp/b", "belongs to kind demo"},
+        {"name=X; kind=mjpeg; file=/tmp/a; formats=MJPG 320x240, YUY2 320x240", "MJPG formats"},
         {"name=X; kind=pattern; script=/tmp/a", "belongs to kind demo"},
         {"name=X; kind=pattern; crossbar=", "crossbar must"},
         {"name=X; kind=pattern; crossbar=A,,B", "crossbar must"},
