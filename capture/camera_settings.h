@@ -66,17 +66,3 @@ void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& cam
 // Writes the device's current settings to the camera's file (atomically,
 // making the folders). False when it could not be written.
 bool SaveCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera);
-
-// ---- the bound source ----------------------------------------------------------
-//
-// The camera bound as the capture source: its identity (from its moniker's
-// property bag) is kept while it is bound, so that what the user sets on its
-// pages is saved under it.
-
-// Reads the source's identity and applies its saved settings, before any
-// frame of it reaches the filters. UI thread.
-void orvexApplySavedCameraSettings(IMoniker* moniker, IBaseFilter* source);
-// Saves the source's current settings (the user pressed "OK" or "Apply" on
-// its pages); a file that cannot be written is said in one line on
-// standard error. UI thread.
-void orvexSaveCameraSettings(IBaseFilter* source);

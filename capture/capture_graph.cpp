@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "camera_settings.h"
+#include "bound_camera.h"
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/base/media_types.h"

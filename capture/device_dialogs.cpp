@@ -1,6 +1,6 @@
 // The device dialogs: the device's own pages, its format pages with the
 // rebuild of the graph behind the source, and its crossbar's pages.
-#include "camera_settings.h"
+#include "bound_camera.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"

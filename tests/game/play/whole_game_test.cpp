@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "camera_settings.h"
+#include "bound_camera.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "common/background_saver.h"
