@@ -20,6 +20,7 @@
 #include "camera_settings.h"
 #include "com/com.h"
 #include "file_rights.h"
+#include "first_device.h"
 
 namespace {
 
@@ -186,20 +187,7 @@ protected:
     // The device's controls, as a new open of it gives them.
     IOrvexDeviceControls* Open()
     {
-        ICreateDevEnum* devEnum = nullptr;
-        CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                         reinterpret_cast<void**>(&devEnum));
-        IEnumMoniker* monikers = nullptr;
-        devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0);
-        devEnum->Release();
-        IMoniker* m = nullptr;
-        IBaseFilter* source = nullptr;
-        if (monikers && monikers->Next(1, &m, nullptr) == S_OK)
-            m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&source));
-        if (m)
-            m->Release();
-        if (monikers)
-            monikers->Release();
+        IBaseFilter* source = OpenFirstVideoDevice();
         IOrvexDeviceControls* controls = nullptr;
         if (source) {
             source->QueryInterface(IID_IOrvexDeviceControls, reinterpret_cast<void**>(&controls));

@@ -170,12 +170,7 @@ GstCaps* TransformCaps(GstBaseTransform* trans, GstPadDirection, GstCaps* caps, 
         std::lock_guard lock(link->lock);
         out = link->filter ? AcceptedCaps(link->filter, caps) : gst_caps_ref(caps);
     }
-    if (filterCaps != nullptr) {
-        GstCaps* both = gst_caps_intersect_full(filterCaps, out, GST_CAPS_INTERSECT_FIRST);
-        gst_caps_unref(out);
-        out = both;
-    }
-    return out;
+    return NarrowToFilter(out, filterCaps);
 }
 
 gboolean AcceptCaps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps)

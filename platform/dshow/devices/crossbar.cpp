@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "dshow/devices/crossbar_pins.h"
 #include "dshow/devices/device_sources.h"
 #include "dshow/devices/virtual_hardware.h"
 #include "dshow/dshow.h"
@@ -82,29 +83,14 @@ public:
     }
     HRESULT get_PinName(BOOL isInput, long index, const char** name) override
     {
-        if (name == nullptr)
-            return E_POINTER;
-        if (!isInput && index == 0) {
-            *name = "Video Decoder";
-            return S_OK;
-        }
-        if (!isInput || index < 0 || index >= Inputs())
-            return E_INVALIDARG;
-        *name = m_inputs[index].c_str();
-        return S_OK;
+        return CrossbarPinText(isInput, index, Inputs(), name,
+                               [this](long i) { return m_inputs[i].c_str(); });
     }
     HRESULT get_PinType(BOOL isInput, long index, const char** type) override
     {
-        if (type == nullptr)
-            return E_POINTER;
-        if (!isInput && index == 0) {
-            *type = "Video Decoder";
-            return S_OK;
-        }
-        if (!isInput || index < 0 || index >= Inputs())
-            return E_INVALIDARG;
-        *type = TypeName(index < static_cast<long>(m_types.size()) ? m_types[index] : "");
-        return S_OK;
+        return CrossbarPinText(isInput, index, Inputs(), type, [this](long i) {
+            return TypeName(i < static_cast<long>(m_types.size()) ? m_types[i] : "");
+        });
     }
     HRESULT GetPages(CAUUID* pages) override { return ListOnePage(pages, CLSID_OrvexCrossbarPage); }
 

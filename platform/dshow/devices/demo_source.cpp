@@ -46,28 +46,13 @@ GstCaps* GetCaps(GstBaseSrc* src, GstCaps* filter)
     // template's caps, and no frame.
     if (Self(src)->camera == nullptr)
         return gst_pad_get_pad_template_caps(GST_BASE_SRC_PAD(src));
-    GstCaps* caps = DemoCaps(Self(src));
-    if (filter) {
-        GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
-        gst_caps_unref(caps);
-        caps = both;
-    }
-    return caps;
+    return NarrowToFilter(DemoCaps(Self(src)), filter);
 }
 
 gboolean Start(GstBaseSrc* src)
 {
     Self(src)->frame = 0;
     return TRUE;
-}
-
-void GetTimes(GstBaseSrc* src, GstBuffer* buffer, GstClockTime* start, GstClockTime* end)
-{
-    *start = *end = GST_CLOCK_TIME_NONE;
-    if (gst_base_src_is_live(src) && GST_BUFFER_PTS_IS_VALID(buffer)) {
-        *start = GST_BUFFER_PTS(buffer);
-        *end = *start + GST_BUFFER_DURATION(buffer);
-    }
 }
 
 GstFlowReturn Create(GstPushSrc* src, GstBuffer** out)
@@ -124,7 +109,7 @@ void ClassInit(gpointer klass, gpointer)
     auto* base = GST_BASE_SRC_CLASS(klass);
     base->get_caps = GetCaps;
     base->start = Start;
-    base->get_times = GetTimes;
+    base->get_times = LiveSourceTimes;
     GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 

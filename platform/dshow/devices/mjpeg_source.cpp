@@ -102,27 +102,13 @@ GstCaps* GetCaps(GstBaseSrc* src, GstCaps* filter)
                                         G_TYPE_INT, self->width, "height", G_TYPE_INT, self->height,
                                         "framerate", GST_TYPE_FRACTION, self->fps, 1,
                                         "pixel-aspect-ratio", GST_TYPE_FRACTION, 1, 1, nullptr);
-    if (filter) {
-        GstCaps* both = gst_caps_intersect_full(filter, caps, GST_CAPS_INTERSECT_FIRST);
-        gst_caps_unref(caps);
-        caps = both;
-    }
-    return caps;
+    return NarrowToFilter(caps, filter);
 }
 
 gboolean Start(GstBaseSrc* src)
 {
     Self(src)->frame = 0;
     return TRUE;
-}
-
-void GetTimes(GstBaseSrc* src, GstBuffer* buffer, GstClockTime* start, GstClockTime* end)
-{
-    *start = *end = GST_CLOCK_TIME_NONE;
-    if (gst_base_src_is_live(src) && GST_BUFFER_PTS_IS_VALID(buffer)) {
-        *start = GST_BUFFER_PTS(buffer);
-        *end = *start + GST_BUFFER_DURATION(buffer);
-    }
 }
 
 GstFlowReturn Create(GstPushSrc* src, GstBuffer** out)
@@ -173,7 +159,7 @@ void ClassInit(gpointer klass, gpointer)
     auto* base = GST_BASE_SRC_CLASS(klass);
     base->get_caps = GetCaps;
     base->start = Start;
-    base->get_times = GetTimes;
+    base->get_times = LiveSourceTimes;
     GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 
+#include "dshow/base/gst_support.h"
 #include "dshow/graph/element_filters.h"
 
 namespace {
@@ -77,12 +78,7 @@ GstCaps* TransformCaps(GstBaseTransform*, GstPadDirection direction, GstCaps* ca
             gst_structure_set(t, "format", G_TYPE_STRING, "BGR", nullptr);
         gst_caps_append_structure(result, t);
     }
-    if (filter) {
-        GstCaps* both = gst_caps_intersect_full(filter, result, GST_CAPS_INTERSECT_FIRST);
-        gst_caps_unref(result);
-        result = both;
-    }
-    return result;
+    return NarrowToFilter(result, filter);
 }
 
 gboolean SetCaps(GstBaseTransform* trans, GstCaps*, GstCaps* outcaps)

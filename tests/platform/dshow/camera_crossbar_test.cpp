@@ -14,6 +14,7 @@
 #include "com/com.h"
 #include "dshow/devices/v4l2/camera_crossbar.h"
 #include "dshow/dshow.h"
+#include "first_device.h"
 
 namespace {
 
@@ -30,21 +31,8 @@ protected:
         setenv("ORVEX_VIRTUAL_DEVICES", devices.c_str(), 1);
         setenv("ORVEX_REAL_DEVICES", "0", 1);
 
-        ICreateDevEnum* devEnum = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)),
-                  S_OK);
-        IEnumMoniker* monikers = nullptr;
-        devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0);
-        devEnum->Release();
-        ASSERT_NE(monikers, nullptr);
-        IMoniker* m = nullptr;
-        ASSERT_EQ(monikers->Next(1, &m, nullptr), S_OK);
-        ASSERT_EQ(
-            m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&source_)),
-            S_OK);
-        m->Release();
-        monikers->Release();
+        source_ = OpenFirstVideoDevice();
+        ASSERT_NE(source_, nullptr);
 
         ASSERT_EQ(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER,
                                    IID_IGraphBuilder, reinterpret_cast<void**>(&graph_)),

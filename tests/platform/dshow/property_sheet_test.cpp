@@ -13,6 +13,7 @@
 #include "com/com.h"
 #include "dshow/devices/virtual_hardware.h"
 #include "dshow/dshow.h"
+#include "first_device.h"
 #include "property_sheet.h"
 #include "screenshot.h"
 #include "win/window.h"
@@ -63,20 +64,8 @@ protected:
         const std::string path = (folder_ / "devices.txt").string();
         std::ofstream(path) << line << "\n";
         setenv("ORVEX_VIRTUAL_DEVICES", path.c_str(), 1);
-        ICreateDevEnum* devEnum = nullptr;
-        ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)),
-                  S_OK);
-        IEnumMoniker* monikers = nullptr;
-        devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0);
-        devEnum->Release();
-        IMoniker* m = nullptr;
-        ASSERT_EQ(monikers->Next(1, &m, nullptr), S_OK);
-        ASSERT_EQ(
-            m->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&source_)),
-            S_OK);
-        m->Release();
-        monikers->Release();
+        source_ = OpenFirstVideoDevice();
+        ASSERT_NE(source_, nullptr);
         source_->QueryInterface(IID_IOrvexDeviceControls, reinterpret_cast<void**>(&controls_));
         source_->QueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&crossbar_));
         source_->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config_));

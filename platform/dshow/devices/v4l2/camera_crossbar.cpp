@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "dshow/devices/crossbar_pins.h"
 #include "dshow/devices/v4l2/v4l2_node.h"
 
 namespace {
@@ -70,29 +71,13 @@ public:
     }
     HRESULT get_PinName(BOOL isInput, long index, const char** name) override
     {
-        if (name == nullptr)
-            return E_POINTER;
-        if (!isInput && index == 0) {
-            *name = "Video Decoder";
-            return S_OK;
-        }
-        if (!isInput || index < 0 || index >= Inputs())
-            return E_INVALIDARG;
-        *name = m_inputs[index].name.c_str();
-        return S_OK;
+        return CrossbarPinText(isInput, index, Inputs(), name,
+                               [this](long i) { return m_inputs[i].name.c_str(); });
     }
     HRESULT get_PinType(BOOL isInput, long index, const char** type) override
     {
-        if (type == nullptr)
-            return E_POINTER;
-        if (!isInput && index == 0) {
-            *type = "Video Decoder";
-            return S_OK;
-        }
-        if (!isInput || index < 0 || index >= Inputs())
-            return E_INVALIDARG;
-        *type = m_inputs[index].type.c_str();
-        return S_OK;
+        return CrossbarPinText(isInput, index, Inputs(), type,
+                               [this](long i) { return m_inputs[i].type.c_str(); });
     }
     HRESULT GetPages(CAUUID* pages) override { return ListOnePage(pages, CLSID_OrvexCrossbarPage); }
 
