@@ -16,7 +16,9 @@
 
 namespace {
 
-TEST(RealDevices, ListedOnceAndAcceptingATableSize)
+// Lists this machine's cameras (never virtual ones); exits 77 when there is
+// none. Undone by orvexFreeSources and CoUninitialize.
+void ListCameras()
 {
     unsetenv("ORVEX_VIRTUAL_DEVICES");
     unsetenv("ORVEX_REAL_DEVICES");
@@ -26,56 +28,13 @@ TEST(RealDevices, ListedOnceAndAcceptingATableSize)
         CoUninitialize();
         std::exit(77);  // no camera here
     }
-    std::set<std::string> names;
-    for (int i = 0; i < orvexGetSourceCount(); ++i) {
-        ASSERT_NE(orvexGetSourceName(i), nullptr) << i;
-        EXPECT_TRUE(names.insert(orvexGetSourceName(i)).second)
-            << "listed twice: " << orvexGetSourceName(i);
-    }
-
-    ICreateDevEnum* devEnum = nullptr;
-    ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
-                               IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)),
-              S_OK);
-    IEnumMoniker* monikers = nullptr;
-    ASSERT_EQ(devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0), S_OK);
-    IMoniker* moniker = nullptr;
-    while (monikers->Next(1, &moniker, nullptr) == S_OK) {
-        IBaseFilter* source = nullptr;
-        ASSERT_EQ(moniker->BindToObject(nullptr, nullptr, IID_IBaseFilter,
-                                        reinterpret_cast<void**>(&source)),
-                  S_OK);
-        ASSERT_EQ(
-            source->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&g_pStreamConfig)),
-            S_OK);
-        AM_MEDIA_TYPE* mt = nullptr;
-        ASSERT_EQ(g_pStreamConfig->GetFormat(&mt), S_OK);
-        orvexSetResolution(352, 288);
-        EXPECT_TRUE(orvexChooseResolution(mt));
-        DeleteMediaType(mt);
-        g_pStreamConfig->Release();
-        g_pStreamConfig = nullptr;
-        source->Release();
-        moniker->Release();
-    }
-    monikers->Release();
-    devEnum->Release();
-    orvexFreeSources();
-    CoUninitialize();
 }
 
 // Every camera's source filter, bound in turn; exits 77 when there is none.
 template <class F>
 void ForEachCamera(F&& check)
 {
-    unsetenv("ORVEX_VIRTUAL_DEVICES");
-    unsetenv("ORVEX_REAL_DEVICES");
-    CoInitialize(nullptr);
-    orvexEnumerateSources();
-    if (orvexGetSourceCount() == 0) {
-        CoUninitialize();
-        std::exit(77);  // no camera here
-    }
+    ListCameras();
     ICreateDevEnum* devEnum = nullptr;
     ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER,
                                IID_ICreateDevEnum, reinterpret_cast<void**>(&devEnum)),
@@ -97,6 +56,35 @@ void ForEachCamera(F&& check)
     devEnum->Release();
     orvexFreeSources();
     CoUninitialize();
+}
+
+TEST(RealDevices, ListedOnce)
+{
+    ListCameras();
+    std::set<std::string> names;
+    for (int i = 0; i < orvexGetSourceCount(); ++i) {
+        ASSERT_NE(orvexGetSourceName(i), nullptr) << i;
+        EXPECT_TRUE(names.insert(orvexGetSourceName(i)).second)
+            << "listed twice: " << orvexGetSourceName(i);
+    }
+    orvexFreeSources();
+    CoUninitialize();
+}
+
+TEST(RealDevices, AcceptingATableSize)
+{
+    ForEachCamera([](IBaseFilter* source) {
+        ASSERT_EQ(
+            source->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&g_pStreamConfig)),
+            S_OK);
+        AM_MEDIA_TYPE* mt = nullptr;
+        ASSERT_EQ(g_pStreamConfig->GetFormat(&mt), S_OK);
+        orvexSetResolution(352, 288);
+        EXPECT_TRUE(orvexChooseResolution(mt));
+        DeleteMediaType(mt);
+        g_pStreamConfig->Release();
+        g_pStreamConfig = nullptr;
+    });
 }
 
 long ValueOf(IOrvexDeviceControls* controls, long id)

@@ -239,10 +239,13 @@ std::string CStreamConfig::CameraCaps()
     std::lock_guard lock(m_lock);
     if (m_chosen >= 0)
         return m_entry->cameraFormats[m_chosen].Caps();
-    const CameraFormat* usual = UsualLocked();
-    return std::string(CompressedLocked() ? "image/jpeg" : "video/x-raw") +
-           (usual && !usual->rawFormat.empty() ? ",format=" + usual->rawFormat : std::string()) +
-           ",width=" + std::to_string(m_size.width) + ",height=" + std::to_string(m_size.height);
+    // The size in the usual type, at whatever rate the camera gives.
+    CameraFormat f;
+    f.media = CompressedLocked() ? "image/jpeg" : "video/x-raw";
+    if (const CameraFormat* usual = UsualLocked())
+        f.rawFormat = usual->rawFormat;
+    f.size = m_size;
+    return f.Caps();
 }
 
 VirtualFormat CStreamConfig::Format()

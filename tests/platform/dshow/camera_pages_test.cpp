@@ -21,38 +21,33 @@ constexpr long kPanReset = 0x009A0906;
 constexpr long kExposureReadOnly = 0x00980911;
 const HRESULT kGone = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 
+OrvexControlInfo Control(long id, const char* name, long maximum, long defaultValue, long value,
+                         bool readOnly = false)
+{
+    OrvexControlInfo c;
+    c.id = id;
+    c.name = name;
+    c.maximum = maximum;
+    c.defaultValue = defaultValue;
+    c.value = value;
+    c.readOnly = readOnly;
+    return c;
+}
+
 class CStandInCamera final : public CUnknown,
                              public IOrvexDeviceControls,
                              public IAMCrossbar,
                              public ISpecifyPropertyPages {
 public:
-    explicit CStandInCamera(const CLSID& page) : CUnknown("Stand-in camera", nullptr), m_page(page)
+    explicit CStandInCamera(const CLSID& page)
+        : CUnknown("Stand-in camera", nullptr),
+          m_page(page),
+          m_controls{Control(kControlBrightness, "Brightness", 255, 128, 128),
+                     Control(kGain, "Gain", 100, 10, 10),
+                     Control(kExposureReadOnly, "Exposure", 1000, 0, 100, /*readOnly=*/true),
+                     Control(kPanReset, "Pan, Reset", 0, 0, 0)}
     {
-        OrvexControlInfo c;
-        c.id = kControlBrightness;
-        c.name = "Brightness";
-        c.maximum = 255;
-        c.defaultValue = c.value = 128;
-        m_controls.push_back(c);
-        c = {};
-        c.id = kGain;
-        c.name = "Gain";
-        c.maximum = 100;
-        c.defaultValue = c.value = 10;
-        m_controls.push_back(c);
-        c = {};
-        c.id = kExposureReadOnly;
-        c.name = "Exposure";
-        c.maximum = 1000;
-        c.defaultValue = 0;
-        c.value = 100;
-        c.readOnly = true;
-        m_controls.push_back(c);
-        c = {};
-        c.id = kPanReset;
-        c.name = "Pan, Reset";
-        c.type = OrvexControl_Button;
-        m_controls.push_back(c);
+        m_controls.back().type = OrvexControl_Button;
     }
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
