@@ -548,6 +548,12 @@ struct IOrvexDeviceControls : IUnknown {
     virtual HRESULT SetControl(long id, long value) = 0;
 };
 
+// Whether a result says the device is gone (pulled out).
+inline bool DeviceGone(HRESULT hr)
+{
+    return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
+}
+
 // Control ids of the devices' controls (those of the kernel's camera
 // interface, so that a real camera's controls keep theirs).
 constexpr long kControlBrightness = 0x00980900;

@@ -70,11 +70,5 @@ private:
     guint m_poll = 0;  // the timer of Poll while shown
 };
 
-// Whether a result says the device is gone (pulled out).
-inline bool DeviceGone(HRESULT hr)
-{
-    return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-}
-
 // A label for text, aligned to the start.
 GtkWidget* PageLabel(const char* text);

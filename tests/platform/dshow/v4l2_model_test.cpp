@@ -353,7 +353,7 @@ TEST(V4l2Model, ErrorsAsResults)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(v4l2::ResultOfErrno(c.error), c.expected) << std::strerror(c.error);
-        EXPECT_EQ(v4l2::DeviceGone(v4l2::ResultOfErrno(c.error)), c.expected == gone);
+        EXPECT_EQ(DeviceGone(v4l2::ResultOfErrno(c.error)), c.expected == gone);
     }
 }
 

@@ -301,9 +301,4 @@ HRESULT ResultOfErrno(int error)
     }
 }
 
-bool DeviceGone(HRESULT hr)
-{
-    return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-}
-
 }  // namespace v4l2

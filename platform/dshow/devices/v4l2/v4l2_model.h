@@ -73,7 +73,5 @@ struct Format {
 // is gone (HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED)), ENOTTY
 // E_NOTIMPL (the node has no such call), anything else E_FAIL.
 COM_API HRESULT ResultOfErrno(int error);
-// Whether a result says the device is gone.
-COM_API bool DeviceGone(HRESULT hr);
 
 }  // namespace v4l2

@@ -117,6 +117,25 @@ bool Fatal(int error)
     return DeviceGone(ResultOfErrno(error));
 }
 
+// The entries of a frame-size or frame-interval list, query filled in but
+// for the index: the discrete entries in turn, or the one range entry.
+// 0, or the errno of a call that says the device is gone; another error
+// ends the list.
+template <class Entry>
+int Entries(const Fd& fd, unsigned long request, Entry query, std::vector<Entry>* entries)
+{
+    static_assert(V4L2_FRMSIZE_TYPE_DISCRETE == V4L2_FRMIVAL_TYPE_DISCRETE);
+    for (__u32 k = 0; k < kMaxEntries; ++k) {
+        query.index = k;
+        if (const int e = fd.Call(request, &query); e != 0)
+            return Fatal(e) ? e : 0;
+        entries->push_back(query);
+        if (query.type != V4L2_FRMSIZE_TYPE_DISCRETE)
+            break;  // a range is the only entry
+    }
+    return 0;
+}
+
 }  // namespace
 
 HRESULT Node::Controls(std::vector<OrvexControlInfo>* controls) const
@@ -253,39 +272,20 @@ HRESULT Node::Formats(std::vector<Format>* formats) const
         std::string media, name;
         if (!CapsOfPixelFormat(desc.pixelformat, &media, &name))
             continue;
+        v4l2_frmsizeenum sizeQuery{};
+        sizeQuery.pixel_format = desc.pixelformat;
         std::vector<v4l2_frmsizeenum> sizeEntries;
-        for (__u32 k = 0; k < kMaxEntries; ++k) {
-            v4l2_frmsizeenum s{};
-            s.index = k;
-            s.pixel_format = desc.pixelformat;
-            const int se = fd.Call(VIDIOC_ENUM_FRAMESIZES, &s);
-            if (se != 0) {
-                if (Fatal(se))
-                    return ResultOfErrno(se);
-                break;
-            }
-            sizeEntries.push_back(s);
-            if (s.type != V4L2_FRMSIZE_TYPE_DISCRETE)
-                break;  // a range is the only entry
-        }
+        if (const int e = Entries(fd, VIDIOC_ENUM_FRAMESIZES, sizeQuery, &sizeEntries); e != 0)
+            return ResultOfErrno(e);
         for (FrameSize size : SizesFromEnumeration(sizeEntries)) {
+            v4l2_frmivalenum rateQuery{};
+            rateQuery.pixel_format = desc.pixelformat;
+            rateQuery.width = static_cast<__u32>(size.width);
+            rateQuery.height = static_cast<__u32>(size.height);
             std::vector<v4l2_frmivalenum> rateEntries;
-            for (__u32 k = 0; k < kMaxEntries; ++k) {
-                v4l2_frmivalenum r{};
-                r.index = k;
-                r.pixel_format = desc.pixelformat;
-                r.width = static_cast<__u32>(size.width);
-                r.height = static_cast<__u32>(size.height);
-                const int re = fd.Call(VIDIOC_ENUM_FRAMEINTERVALS, &r);
-                if (re != 0) {
-                    if (Fatal(re))
-                        return ResultOfErrno(re);
-                    break;
-                }
-                rateEntries.push_back(r);
-                if (r.type != V4L2_FRMIVAL_TYPE_DISCRETE)
-                    break;
-            }
+            if (const int e = Entries(fd, VIDIOC_ENUM_FRAMEINTERVALS, rateQuery, &rateEntries);
+                e != 0)
+                return ResultOfErrno(e);
             std::vector<Rate> rates = RatesFromEnumeration(rateEntries);
             if (rates.empty())
                 rates.push_back({0, 1});  // the driver names no rate
