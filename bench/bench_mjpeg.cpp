@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "bench_registry.h"
+#include "child_process.h"
 #include "dshow/devices/device_sources.h"
 
 namespace {
@@ -153,19 +154,7 @@ Result RunChild(const std::vector<std::string>& args, const fs::path& log, long 
 {
     Result r;
     const auto start = Clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::FILE* out = std::fopen(log.c_str(), "a");
-        if (out) {
-            dup2(fileno(out), STDOUT_FILENO);
-            dup2(fileno(out), STDERR_FILENO);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartLogged(args, {}, log);
     const auto at = [&](double seconds) {
         return start + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
     };
@@ -186,13 +175,6 @@ Result RunChild(const std::vector<std::string>& args, const fs::path& log, long 
     r.windowMsPerFrame = (cpu1 - cpu0) * 1000 / (seconds * kFps);
     r.wholeMsPerFrame = total * 1000 / static_cast<double>(frames);
     return r;
-}
-
-double Median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 }  // namespace
@@ -251,10 +233,10 @@ int main(int argc, char** argv)
             (isGame ? gameWhole : bareWhole).push_back(r.wholeMsPerFrame);
         }
     }
-    const double g = Median(gameWindow), b = Median(bareWindow);
+    const double g = Median(gameWindow, 0), b = Median(bareWindow, 0);
     std::printf(
         "medians, steady: game %.3f ms, bare %.3f ms a frame: the game costs %.3f ms more "
         "(%.3fx)\nmedians, whole run: game %.3f ms, bare %.3f ms a frame\n",
-        g, b, g - b, b > 0 ? g / b : 0.0, Median(gameWhole), Median(bareWhole));
+        g, b, g - b, b > 0 ? g / b : 0.0, Median(gameWhole, 0), Median(bareWhole, 0));
     return failures == 0 ? 0 : 1;
 }

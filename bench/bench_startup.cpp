@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "bench_registry.h"
+#include "child_process.h"
 #include "orvex.h"
 
 namespace {
@@ -112,40 +113,12 @@ std::map<std::string, double> RunChild(const std::vector<std::string>& args,
 {
     fs::remove(log);
     const double start = NowMs();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        std::FILE* out = std::fopen(log.c_str(), "w");
-        if (out) {
-            dup2(fileno(out), STDOUT_FILENO);
-            dup2(fileno(out), STDERR_FILENO);
-        }
-        for (const std::string& e : env) {
-            const std::size_t eq = e.find('=');
-            if (eq == std::string::npos)
-                unsetenv(e.c_str());
-            else
-                setenv(e.substr(0, eq).c_str(), e.substr(eq + 1).c_str(), 1);
-        }
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartLogged(args, env, log);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return {};
     return ReadSteps(log, start);
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return -1;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
 const char* const kGameSteps[] = {"preinit",         "main",       "display",  "window",
@@ -233,13 +206,13 @@ int main(int argc, char** argv)
         std::printf("%s:", game.name.c_str());
         for (const char* step : kGameSteps)
             if (!game.steps[step].empty())
-                std::printf(" %s %.1f", step, Median(game.steps[step]));
+                std::printf(" %s %.1f", step, Median(game.steps[step], -1));
         std::printf("\n%s:", host.name.c_str());
         for (const char* step : {"main", "capture-up", "capture-started", "first-frame"})
             if (!host.steps[step].empty())
-                std::printf(" %s %.1f", step, Median(host.steps[step]));
-        const double g = Median(game.steps["first-frame"]);
-        const double h = Median(host.steps["first-frame"]);
+                std::printf(" %s %.1f", step, Median(host.steps[step], -1));
+        const double g = Median(game.steps["first-frame"], -1);
+        const double h = Median(host.steps["first-frame"], -1);
         std::printf("\n%s: the game shows its first frame %.1f ms after the host\n\n",
                     game.name.substr(5).c_str(), g - h);
     }
