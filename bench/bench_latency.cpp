@@ -30,7 +30,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/base/filter_base.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 #include "dshow/dshow.h"
 #include "play/game_filter.h"
 #include "sources.h"

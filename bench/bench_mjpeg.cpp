@@ -33,7 +33,7 @@
 
 #include "bench_registry.h"
 #include "child_process.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 
 namespace {
 

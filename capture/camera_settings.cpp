@@ -10,6 +10,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "dshow/devices/control_rules.h"
 #include "win/regular_file.h"
 
 namespace {
@@ -17,23 +18,6 @@ namespace {
 // Far beyond any camera's list of controls.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxControls = 256;
-
-// Controls that decide whether others act: set before the values that
-// depend on them.
-constexpr long kModeControls[] = {
-    0x009A0901,  // exposure: automatic or manual
-    0x009A0903,  // exposure: may the frame rate drop
-    0x0098090C,  // white balance: automatic
-    0x009A090C,  // focus: automatic
-    0x00980912,  // gain: automatic
-    0x00980919,  // hue: automatic
-};
-
-bool IsModeControl(long id)
-{
-    return std::find(std::begin(kModeControls), std::end(kModeControls), id) !=
-           std::end(kModeControls);
-}
 
 std::string Hex(long id)
 {
@@ -49,13 +33,6 @@ std::string Number(long n)
     char text[24];
     std::snprintf(text, sizeof text, "%ld", n);
     return text;
-}
-
-// A value the user set and the camera keeps: not an action, not what the
-// camera measures, not one that follows a mode control now.
-bool Settable(const OrvexControlInfo& c)
-{
-    return !c.inactive && !c.readOnly && c.type != OrvexControl_Button;
 }
 
 std::string Describe(const SavedControl& c)
@@ -133,6 +110,47 @@ bool MakeFolders(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+std::vector<ControlWrite> Writes(const std::vector<SavedControl>& saved)
+{
+    std::vector<ControlWrite> writes;
+    for (const SavedControl& s : saved) writes.push_back({s.id, s.value});
+    return writes;
+}
+
+// The saved control of that id (each id is saved once).
+const SavedControl* Saved(const std::vector<SavedControl>& saved, long id)
+{
+    const auto s = std::find_if(saved.begin(), saved.end(),
+                                [id](const SavedControl& c) { return c.id == id; });
+    return s == saved.end() ? nullptr : &*s;
+}
+
+// What is said of a saved value that was not set.
+std::string Problem(const std::vector<SavedControl>& saved, const ControlSkip& skip)
+{
+    const SavedControl* s = Saved(saved, skip.write.id);
+    const std::string what = Describe(s ? *s : SavedControl{skip.write.id, skip.write.value, {}});
+    const std::string value = Number(skip.write.value);
+    const OrvexControlInfo& c = skip.control;
+    switch (skip.reason) {
+        case ControlSkip::NoSuchControl:
+            return what + ": the camera has no such control; skipped";
+        case ControlSkip::HoldsNoSetting:
+            return what + ": the camera's control holds no setting; skipped";
+        case ControlSkip::OutOfRange:
+            return what + ": " + value + " is outside " + Number(c.minimum) + ".." +
+                   Number(c.maximum) + "; skipped";
+        case ControlSkip::NotAChoice:
+            return what + ": " + value + " is not one of its choices; skipped";
+        case ControlSkip::Inactive:
+            return what + ": the camera refused " + value + " (inactive now); skipped";
+        case ControlSkip::Refused:
+            break;
+    }
+    return what + ": the camera refused " + value +
+           (skip.result == E_ACCESSDENIED ? " (inactive now)" : "") + "; skipped";
+}
+
 }  // namespace
 
 std::string CameraSettingsKey(const CameraIdentity& camera)
@@ -197,38 +215,12 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
                                           const std::vector<OrvexControlInfo>& controls,
                                           std::vector<std::string>* problems)
 {
-    std::vector<SavedControl> modes, values;
-    for (const SavedControl& s : saved) {
-        const auto c = std::find_if(controls.begin(), controls.end(),
-                                    [&](const OrvexControlInfo& info) { return info.id == s.id; });
-        if (c == controls.end()) {
-            problems->push_back(Describe(s) + ": the camera has no such control; skipped");
-            continue;
-        }
-        if (c->type == OrvexControl_Button || c->readOnly) {
-            problems->push_back(Describe(s) + ": the camera's control holds no setting; skipped");
-            continue;
-        }
-        bool allowed;
-        std::string range;
-        if (c->type == OrvexControl_Menu) {
-            allowed =
-                std::any_of(c->menu.begin(), c->menu.end(),
-                            [&](const OrvexControlMenuItem& m) { return m.value == s.value; });
-            range = "not one of its choices";
-        } else {
-            allowed = s.value >= c->minimum && s.value <= c->maximum;
-            range = "outside " + Number(c->minimum) + ".." + Number(c->maximum);
-        }
-        if (!allowed) {
-            problems->push_back(Describe(s) + ": " + Number(s.value) + " is " + range +
-                                "; skipped");
-            continue;
-        }
-        (IsModeControl(s.id) ? modes : values).push_back(s);
-    }
-    modes.insert(modes.end(), values.begin(), values.end());
-    return modes;
+    std::vector<ControlSkip> skipped;
+    const std::vector<ControlWrite> planned = PlanControlWrites(Writes(saved), controls, &skipped);
+    for (const ControlSkip& s : skipped) problems->push_back(Problem(saved, s));
+    std::vector<SavedControl> steps;
+    for (const ControlWrite& w : planned) steps.push_back(*Saved(saved, w.id));
+    return steps;
 }
 
 void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera)
@@ -243,17 +235,10 @@ void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& cam
     if (read != FileRead::Ok) {
         problems.push_back(DescribeFileRead(read, error, kMaxFileBytes) + "; not applied");
     } else {
-        std::vector<OrvexControlInfo> controls;
         const std::vector<SavedControl> saved = ParseCameraSettings(text, &problems);
-        if (SUCCEEDED(device->GetControls(&controls))) {
-            for (const SavedControl& s : ControlsToApply(saved, controls, &problems)) {
-                const HRESULT hr = device->SetControl(s.id, s.value);
-                if (FAILED(hr))
-                    problems.push_back(Describe(s) + ": the camera refused " + Number(s.value) +
-                                       (hr == E_ACCESSDENIED ? " (inactive now)" : "") +
-                                       "; skipped");
-            }
-        }
+        std::vector<ControlSkip> skipped;
+        WriteControls(device, Writes(saved), &skipped);
+        for (const ControlSkip& s : skipped) problems.push_back(Problem(saved, s));
     }
     for (const std::string& p : problems)
         std::fprintf(stderr, "orvex: %s: %s\n", path.c_str(), p.c_str());

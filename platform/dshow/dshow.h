@@ -554,18 +554,7 @@ inline bool DeviceGone(HRESULT hr)
     return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 }
 
-// Control ids of the devices' controls (those of the kernel's camera
-// interface, so that a real camera's controls keep theirs).
-constexpr long kControlBrightness = 0x00980900;
-constexpr long kControlContrast = 0x00980901;
-constexpr long kControlSaturation = 0x00980902;
-constexpr long kControlPowerLineFrequency = 0x00980918;
-constexpr long kControlBacklightCompensation = 0x0098091C;
-constexpr long kControlExposureAuto = 0x009A0901;
-constexpr long kControlExposureAbsolute = 0x009A0902;
-// Values of kControlExposureAuto.
-constexpr long kExposureManual = 1;
-constexpr long kExposureAperturePriority = 3;
+// The ids and the rules of writing them: dshow/devices/control_rules.h.
 
 // ---- property pages and the sheet ------------------------------------------------
 //

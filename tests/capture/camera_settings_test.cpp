@@ -19,6 +19,7 @@
 
 #include "camera_settings.h"
 #include "com/com.h"
+#include "dshow/devices/control_rules.h"
 #include "file_rights.h"
 #include "first_device.h"
 

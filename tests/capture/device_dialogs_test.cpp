@@ -19,7 +19,8 @@
 
 #include "capture_graph.h"
 #include "capture_internal.h"
-#include "dshow/devices/virtual_hardware.h"
+#include "dshow/devices/control_rules.h"
+#include "dshow/devices/virtual/virtual_hardware.h"
 #include "property_sheet.h"
 #include "screenshot.h"
 #include "sources.h"

@@ -12,6 +12,7 @@
 
 #include "capture_internal.h"
 #include "com/com.h"
+#include "dshow/devices/control_rules.h"
 #include "sources.h"
 
 namespace {

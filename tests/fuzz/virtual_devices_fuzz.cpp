@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/virtual/virtual_devices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (s.width < 1 || s.width > kMaxVirtualFrameSide || s.height < 1 ||
                 s.height > kMaxVirtualFrameSide || !device.Accepts(s.width, s.height))
                 std::abort();
-        for (const VirtualFormat& f : device.formats)
+        for (const DeviceFormat& f : device.formats)
             if (f.size.width < 1 || f.size.width > kMaxVirtualFrameSide || f.size.height < 1 ||
                 f.size.height > kMaxVirtualFrameSide || f.fps < 1 || f.fps > kMaxVirtualFps ||
                 !device.Accepts(f.size.width, f.size.height))

@@ -1,7 +1,6 @@
 // The system device enumerator: the video input category lists the cameras
 // and then the virtual devices, each as a moniker that binds to the
 // device's properties and to a new source filter for it.
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -9,42 +8,27 @@
 
 #include "com/com.h"
 #include "dshow/base/enumerator.h"
-#include "dshow/devices/camera_probe.h"
-#include "dshow/devices/device_identity.h"
+#include "dshow/devices/device_backend.h"
 #include "dshow/devices/source_filter.h"
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/v4l2/camera_probe.h"
+#include "dshow/devices/virtual/virtual_backend.h"
 #include "dshow/dshow.h"
 
 namespace {
 
 // The devices of the video input category, in its order.
-std::vector<EntryPtr> EnumerateDevices()
+std::vector<DevicePtr> EnumerateDevices()
 {
-    std::vector<EntryPtr> entries;
-    AddCameras(&entries);
-    std::vector<VirtualDevice> virtuals = LoadVirtualDevices();
-    // The built-in demo camera, for people without a camera.
-    if (const char* demo = std::getenv("ORVEX_DEMO_CAMERA"); demo && std::strcmp(demo, "1") == 0) {
-        VirtualDevice d;
-        d.name = "Demo Camera";
-        d.kind = VirtualKind::Demo;
-        const char* script = std::getenv("ORVEX_DEMO_SCRIPT");
-        d.path = script && *script ? script : "demo/walk.script";
-        virtuals.push_back(std::move(d));
-    }
-    for (VirtualDevice& v : virtuals) {
-        auto e = std::make_shared<DeviceEntry>();
-        e->name = v.name;
-        e->virt = std::move(v);
-        entries.push_back(std::move(e));
-    }
-    return entries;
+    std::vector<DevicePtr> devices;
+    AddCameras(&devices);
+    AddVirtualDevices(&devices);
+    return devices;
 }
 
 class CPropertyBag final : public CUnknown, public IPropertyBag {
 public:
-    explicit CPropertyBag(EntryPtr entry)
-        : CUnknown("Property bag", nullptr), m_entry(std::move(entry))
+    explicit CPropertyBag(DevicePtr device)
+        : CUnknown("Property bag", nullptr), m_device(std::move(device))
     {
     }
     DECLARE_IUNKNOWN
@@ -60,10 +44,10 @@ public:
             return E_POINTER;
         std::string answer;
         if (std::strcmp(name, "FriendlyName") == 0) {
-            if (!m_entry->NameReadable())
+            if (!m_device->Features().nameReadable)
                 return E_FAIL;
-            answer = m_entry->name;
-        } else if (!IdentityProperty(IdentifyDevice(*m_entry), name, &answer)) {
+            answer = m_device->Name();
+        } else if (!IdentityProperty(m_device->Identity(), name, &answer)) {
             return E_FAIL;
         }
         BSTR text = SysAllocString(answer.c_str());
@@ -75,13 +59,13 @@ public:
     }
 
 private:
-    EntryPtr m_entry;
+    DevicePtr m_device;
 };
 
 class CDeviceMoniker final : public CUnknown, public IMoniker {
 public:
-    explicit CDeviceMoniker(EntryPtr entry)
-        : CUnknown("Device moniker", nullptr), m_entry(std::move(entry))
+    explicit CDeviceMoniker(DevicePtr device)
+        : CUnknown("Device moniker", nullptr), m_device(std::move(device))
     {
     }
     DECLARE_IUNKNOWN
@@ -93,24 +77,24 @@ public:
     }
     HRESULT BindToStorage(void*, IMoniker*, REFIID riid, void** ppv) override
     {
-        return HandOutNewObject(new CPropertyBag(m_entry), riid, ppv);
+        return HandOutNewObject(new CPropertyBag(m_device), riid, ppv);
     }
     HRESULT BindToObject(void*, IMoniker*, REFIID riid, void** ppv) override
     {
-        return CreateDeviceSourceFilter(m_entry, riid, ppv);
+        return CreateDeviceSourceFilter(m_device, riid, ppv);
     }
 
 private:
-    EntryPtr m_entry;
+    DevicePtr m_device;
 };
 
 // The devices of one enumeration; each Next makes new monikers.
-using CEnumMoniker = CEnumerator<IEnumMoniker, IID_IEnumMoniker, IMoniker, EntryPtr>;
+using CEnumMoniker = CEnumerator<IEnumMoniker, IID_IEnumMoniker, IMoniker, DevicePtr>;
 
-IMoniker* HandOutMoniker(const EntryPtr& entry)
+IMoniker* HandOutMoniker(const DevicePtr& device)
 {
     IMoniker* moniker = nullptr;
-    HandOutNewObject(new CDeviceMoniker(entry), IID_IMoniker, reinterpret_cast<void**>(&moniker));
+    HandOutNewObject(new CDeviceMoniker(device), IID_IMoniker, reinterpret_cast<void**>(&moniker));
     return moniker;
 }
 
@@ -131,16 +115,35 @@ public:
         *out = nullptr;
         if (category != CLSID_VideoInputDeviceCategory)
             return S_FALSE;
-        std::vector<EntryPtr> entries = EnumerateDevices();
-        if (entries.empty())
+        std::vector<DevicePtr> devices = EnumerateDevices();
+        if (devices.empty())
             return S_FALSE;
         return HandOutNewObject(
-            new CEnumMoniker("Moniker enumerator", std::move(entries), HandOutMoniker),
+            new CEnumMoniker("Moniker enumerator", std::move(devices), HandOutMoniker),
             IID_IEnumMoniker, reinterpret_cast<void**>(out));
     }
 };
 
 }  // namespace
+
+bool IdentityProperty(const DeviceIdentity& identity, const char* name, std::string* value)
+{
+    const struct {
+        const char* name;
+        const std::string& value;
+    } properties[] = {
+        {"VendorId", identity.vendorId},
+        {"ProductId", identity.productId},
+        {"SerialNumber", identity.serial},
+        {"BusPath", identity.busPath},
+    };
+    for (const auto& p : properties)
+        if (std::strcmp(name, p.name) == 0 && !p.value.empty()) {
+            *value = p.value;
+            return true;
+        }
+    return false;
+}
 
 HRESULT CreateSystemDeviceEnum(REFIID riid, void** ppv)
 {

@@ -7,11 +7,8 @@
 
 #include "com/com.h"
 #include "dshow/base/filter_base.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/input_crossbar.h"
 #include "dshow/devices/stream_config.h"
-#include "dshow/devices/v4l2/camera_crossbar.h"
-#include "dshow/devices/v4l2/v4l2_node.h"
-#include "dshow/devices/virtual_hardware.h"
 
 namespace {
 
@@ -20,30 +17,23 @@ namespace {
 // when that format has changed while no pin is connected. Its pins:
 // "Capture" (pad src) and, on devices that have one, "VP", a video port
 // (pad vp) carrying the same picture. It lists the device controls page.
-// A camera's controls and inputs are those of its V4L2 node.
+// Its controls and its crossbar's inputs are its device's.
 class CDeviceSourceFilter final : public CGraphFilterBase,
                                   public IOrvexDeviceControls,
                                   public ISpecifyPropertyPages {
 public:
-    explicit CDeviceSourceFilter(EntryPtr entry)
+    explicit CDeviceSourceFilter(DevicePtr device)
         : CGraphFilterBase("Video capture source", CLSID_OrvexDeviceSource),
-          m_entry(entry),
-          m_node(entry->NodePath())
+          m_device(device),
+          m_features(device->Features())
     {
-        m_pConfig = new CStreamConfig(entry);
+        m_pConfig = new CStreamConfig(device);
         m_pConfig->NonDelegatingAddRef();
         m_pins.Add(this, "Capture", PINDIR_OUTPUT, "src", PIN_CATEGORY_CAPTURE);
-        if (entry->device == nullptr) {
-            m_hardware = VirtualHardware::For(entry->virt);
-            if (entry->virt.videoPort)
-                m_pins.Add(this, "VP", PINDIR_OUTPUT, "vp", PIN_CATEGORY_VIDEOPORT);
-            if (!entry->virt.crossbarInputs.empty())
-                m_pCrossbar = MakeCrossbar(entry->virt.crossbarInputs, entry->virt.crossbarTypes,
-                                           m_hardware, entry->virt.crossbarPages);
-        } else {
-            m_owner->filter = this;
-            m_pCrossbar = MakeCameraCrossbar(m_node.Path(), m_owner);
-        }
+        if (m_features.videoPort)
+            m_pins.Add(this, "VP", PINDIR_OUTPUT, "vp", PIN_CATEGORY_VIDEOPORT);
+        m_owner->filter = this;
+        m_pCrossbar = MakeDeviceCrossbar(device, m_owner);
     }
     ~CDeviceSourceFilter() override
     {
@@ -59,11 +49,11 @@ public:
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override
     {
         // The capture pin's format control, where the device has one.
-        if (riid == IID_IAMStreamConfig && (m_entry->device || m_entry->virt.streamConfig))
+        if (riid == IID_IAMStreamConfig && m_features.streamConfig)
             return m_pConfig->NonDelegatingQueryInterface(riid, ppv);
         if (riid == IID_IOrvexDeviceControls)
             return GetInterface(static_cast<IOrvexDeviceControls*>(this), ppv);
-        if (riid == IID_ISpecifyPropertyPages && (m_entry->device || m_entry->virt.devicePages))
+        if (riid == IID_ISpecifyPropertyPages && m_features.devicePages)
             return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         // The crossbar in front of a capture board's decoder.
         if (riid == IID_IAMCrossbar && m_pCrossbar)
@@ -73,10 +63,8 @@ public:
     void* GetElement() override
     {
         std::lock_guard lock(m_lock);
-        const VirtualFormat format = m_pConfig->Format();
-        const std::string caps = m_entry->device ? m_pConfig->CameraCaps() : std::string();
-        if (m_pElement && !(format == m_elementFormat && caps == m_elementCaps) &&
-            !AnyPinConnected()) {
+        const DeviceFormat format = m_pConfig->Format();
+        if (m_pElement && !(format == m_elementFormat) && !AnyPinConnected()) {
             // The element was made in another format: it leaves its bin
             // (the graph's pipeline) and a new one takes its place there.
             gst_element_set_state(m_pElement, GST_STATE_NULL);
@@ -88,13 +76,9 @@ public:
             m_pElement = nullptr;
         }
         if (m_pElement == nullptr) {
-            GstElement* e = m_entry->device
-                                ? MakeCameraElement(caps)
-                                : MakeVirtualSourceElement(m_entry->virt, format, m_hardware);
-            if (e) {
+            if (GstElement* e = m_device->MakeElement(format)) {
                 m_pElement = GST_ELEMENT(gst_object_ref_sink(e));
                 m_elementFormat = format;
-                m_elementCaps = caps;
             }
         }
         return m_pElement;
@@ -104,23 +88,9 @@ public:
     {
         if (controls == nullptr)
             return E_POINTER;
-        controls->clear();
-        if (m_hardware && m_hardware->Gone())
-            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-        if (m_hardware)
-            *controls = m_hardware->Controls();
-        else if (!m_node.Path().empty())
-            return m_node.Controls(controls);
-        return S_OK;
+        return m_device->Controls(controls);
     }
-    HRESULT SetControl(long id, long value) override
-    {
-        if (m_hardware && m_hardware->Gone())
-            return HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-        if (m_hardware)
-            return m_hardware->SetControl(id, value);
-        return m_node.Path().empty() ? E_INVALIDARG : m_node.SetControl(id, value);
-    }
+    HRESULT SetControl(long id, long value) override { return m_device->SetControl(id, value); }
     HRESULT GetPages(CAUUID* pages) override
     {
         return ListOnePage(pages, CLSID_OrvexDeviceControlsPage);
@@ -135,50 +105,19 @@ private:
         return false;
     }
 
-    // The camera's element delivering the frames capsText describes.
-    GstElement* MakeCameraElement(const std::string& capsText)
-    {
-        GstCaps* caps = gst_caps_from_string(capsText.c_str());
-        if (caps == nullptr)
-            return nullptr;
-        GstElement* src = gst_device_create_element(m_entry->device, nullptr);
-        if (src == nullptr) {
-            gst_caps_unref(caps);
-            return nullptr;
-        }
-        GstElement* bin = gst_bin_new(nullptr);
-        GstElement* filter = gst_element_factory_make("capsfilter", nullptr);
-        if (filter == nullptr) {
-            gst_caps_unref(caps);
-            gst_object_unref(gst_object_ref_sink(src));
-            gst_object_unref(gst_object_ref_sink(bin));
-            return nullptr;
-        }
-        g_object_set(filter, "caps", caps, nullptr);
-        gst_caps_unref(caps);
-        gst_bin_add_many(GST_BIN(bin), src, filter, nullptr);
-        gst_element_link(src, filter);
-        GstPad* pad = gst_element_get_static_pad(filter, "src");
-        gst_element_add_pad(bin, gst_ghost_pad_new("src", pad));
-        gst_object_unref(pad);
-        return bin;
-    }
-
-    EntryPtr m_entry;
+    const DevicePtr m_device;
+    const DeviceFeatures m_features;
     CStreamConfig* m_pConfig;
     IAMCrossbar* m_pCrossbar = nullptr;
-    std::shared_ptr<VirtualHardware> m_hardware;  // virtual devices
-    const v4l2::Node m_node;                      // cameras; no path: none known
     const std::shared_ptr<CrossbarOwner> m_owner = std::make_shared<CrossbarOwner>();
     std::mutex m_lock;
     GstElement* m_pElement = nullptr;
-    VirtualFormat m_elementFormat;
-    std::string m_elementCaps;  // cameras
+    DeviceFormat m_elementFormat;
 };
 
 }  // namespace
 
-HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv)
+HRESULT CreateDeviceSourceFilter(const DevicePtr& device, REFIID riid, void** ppv)
 {
-    return HandOutNewObject(new CDeviceSourceFilter(entry), riid, ppv);
+    return HandOutNewObject(new CDeviceSourceFilter(device), riid, ppv);
 }

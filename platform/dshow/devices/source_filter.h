@@ -2,8 +2,8 @@
 // to. Never included by the system's own code.
 #pragma once
 
-#include "dshow/devices/camera_probe.h"
+#include "dshow/devices/device_backend.h"
 #include "dshow/dshow.h"
 
 // A new source filter for the device; its interface riid in *ppv.
-COM_API HRESULT CreateDeviceSourceFilter(const EntryPtr& entry, REFIID riid, void** ppv);
+COM_API HRESULT CreateDeviceSourceFilter(const DevicePtr& device, REFIID riid, void** ppv);

@@ -17,10 +17,9 @@ GUID SubtypeOf(const std::string& type)
     return FourCCGuid(MakeFourCC(type[0], type[1], type[2], type[3]));
 }
 
-// A media type of the format, as GetFormat and GetStreamCaps hand it out;
-// frameTime (100 ns units, 0: any rate) where the rate is not whole frames.
-HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** out,
-                      REFERENCE_TIME frameTime = -1)
+// A media type of the format, as GetFormat and GetStreamCaps hand it out,
+// with the format's frame time (0: whatever rate the device gives).
+HRESULT MakeMediaType(const DeviceFormat& f, bool videoInfo, AM_MEDIA_TYPE** out)
 {
     auto* mt = new CMediaType;
     mt->SetType(&MEDIATYPE_Video);
@@ -28,7 +27,7 @@ HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** ou
     mt->SetSubtype(&subtype);
     if (videoInfo) {
         VIDEOINFOHEADER vih{};
-        vih.AvgTimePerFrame = frameTime >= 0 ? frameTime : 10000000 / (f.fps > 0 ? f.fps : 30);
+        vih.AvgTimePerFrame = f.FrameTime();
         vih.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         vih.bmiHeader.biWidth = f.size.width;
         vih.bmiHeader.biHeight = f.size.height;
@@ -57,11 +56,16 @@ HRESULT MakeMediaType(const VirtualFormat& f, bool videoInfo, AM_MEDIA_TYPE** ou
 
 }  // namespace
 
-CStreamConfig::CStreamConfig(EntryPtr entry)
-    : CUnknown("Stream config", nullptr), m_entry(std::move(entry)), m_size(m_entry->DefaultSize())
+CStreamConfig::CStreamConfig(DevicePtr device)
+    : CUnknown("Stream config", nullptr),
+      m_device(std::move(device)),
+      m_features(m_device->Features()),
+      m_listing(m_device->Listing()),
+      m_formats(m_device->Formats())
 {
-    if (Declared())
-        m_format = m_entry->virt.formats.front();
+    m_format = m_listing == FormatListing::Declared && !m_formats.empty()
+                   ? m_formats.front()
+                   : m_device->UsualFormat(m_device->DefaultSize());
 }
 
 HRESULT CStreamConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -70,9 +74,32 @@ HRESULT CStreamConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IOrvexFormatLog)
         return GetInterface(static_cast<IOrvexFormatLog*>(this), ppv);
-    if (riid == IID_ISpecifyPropertyPages && (m_entry->device || m_entry->virt.formatPages))
+    if (riid == IID_ISpecifyPropertyPages && m_features.formatPages)
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+const DeviceFormat* CStreamConfig::ListedExactly(const GUID& subtype, FrameSize size,
+                                                 REFERENCE_TIME frameTime) const
+{
+    for (const DeviceFormat& f : m_formats)
+        if (frameTime > 0 && SubtypeOf(f.type) == subtype && f.size == size &&
+            f.FrameTime() == frameTime)
+            return &f;
+    return nullptr;
+}
+
+const DeviceFormat* CStreamConfig::Declared(const GUID& subtype, FrameSize size,
+                                            REFERENCE_TIME frameTime) const
+{
+    const DeviceFormat* match = nullptr;
+    for (const DeviceFormat& f : m_formats) {
+        if (SubtypeOf(f.type) != subtype || !(f.size == size))
+            continue;
+        if (match == nullptr || (frameTime > 0 && f.FrameTime() == frameTime))
+            match = &f;
+    }
+    return match;
 }
 
 HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
@@ -85,52 +112,39 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
     const bool videoInfo = mt->formattype == FORMAT_VideoInfo && mt->pbFormat != nullptr &&
                            mt->cbFormat >= sizeof(VIDEOINFOHEADER);
     FrameSize size;
+    REFERENCE_TIME frameTime = 0;
     if (videoInfo) {
         const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
         size = {vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight)};
+        frameTime = vih->AvgTimePerFrame;
     }
-    if (Listed() && videoInfo) {
+    if (m_listing == FormatListing::Listed && videoInfo) {
         // One of the node's formats, asked for with its rate, is taken as
         // it is; anything else is a size in the usual type.
-        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
-        const std::vector<CameraFormat>& listed = m_entry->cameraFormats;
-        for (std::size_t i = 0; vih->AvgTimePerFrame > 0 && i < listed.size(); ++i)
-            if (SubtypeOf(listed[i].type) == mt->subtype && listed[i].size == size &&
-                listed[i].FrameTime() == vih->AvgTimePerFrame) {
-                m_attempts.push_back({size, true});
-                m_chosen = static_cast<int>(i);
-                m_size = size;
-                return S_OK;
-            }
+        if (const DeviceFormat* listed = ListedExactly(mt->subtype, size, frameTime)) {
+            m_attempts.push_back({size, true});
+            m_format = *listed;
+            return S_OK;
+        }
     }
-    if (Declared() && videoInfo) {
+    if (m_listing == FormatListing::Declared && videoInfo) {
         // The type and size must be offered together; the rate, when
         // asked, picks among the formats that agree on both.
-        const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
-        const VirtualFormat* match = nullptr;
-        for (const VirtualFormat& f : m_entry->virt.formats) {
-            if (SubtypeOf(f.type) != mt->subtype || !(f.size == size))
-                continue;
-            if (match == nullptr ||
-                (vih->AvgTimePerFrame > 0 && 10000000 / f.fps == vih->AvgTimePerFrame))
-                match = &f;
-        }
+        const DeviceFormat* match = Declared(mt->subtype, size, frameTime);
         m_attempts.push_back({size, match != nullptr});
         if (match == nullptr)
             return VFW_E_INVALIDMEDIATYPE;
         m_format = *match;
-        m_size = size;
         return S_OK;
     }
-    const bool subtypeOk = !m_entry->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
-    const bool ok = videoInfo && subtypeOk && m_entry->Accepts(size.width, size.height);
+    const bool subtypeOk = !m_device->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
+    const bool ok = videoInfo && subtypeOk && m_device->Accepts(size);
     m_attempts.push_back({size, ok});
     if (!videoInfo)
         return E_INVALIDARG;
     if (!ok)
         return VFW_E_INVALIDMEDIATYPE;
-    m_size = size;
-    m_chosen = -1;
+    m_format = m_device->UsualFormat(size);
     return S_OK;
 }
 
@@ -139,27 +153,14 @@ HRESULT CStreamConfig::GetFormat(AM_MEDIA_TYPE** out)
     if (out == nullptr)
         return E_POINTER;
     std::lock_guard lock(m_lock);
-    if (m_chosen >= 0) {
-        const CameraFormat& c = m_entry->cameraFormats[m_chosen];
-        return MakeMediaType(c.AsVirtual(), true, out, c.FrameTime());
-    }
-    VirtualFormat f = m_format;
-    if (!Declared()) {
-        f.size = m_size;
-        f.fps = 30;
-        f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
-        if (const CameraFormat* usual = UsualLocked())
-            f.type = usual->type;
-    }
-    // A camera's frames come at the rate it gives at that size.
-    return MakeMediaType(f, m_entry->VideoInfo(), out, m_entry->device ? 0 : -1);
+    return MakeMediaType(m_format, m_features.videoInfo, out);
 }
 
 HRESULT CStreamConfig::GetNumberOfCapabilities(int* count, int* size)
 {
     if (count == nullptr || size == nullptr)
         return E_POINTER;
-    *count = static_cast<int>(m_entry->Offered().size());
+    *count = static_cast<int>(m_formats.size());
     *size = 0;
     return S_OK;
 }
@@ -169,17 +170,12 @@ HRESULT CStreamConfig::GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE*)
     if (mt == nullptr)
         return E_POINTER;
     *mt = nullptr;
-    const std::vector<VirtualFormat> offered = m_entry->Offered();
     if (index < 0)
         return E_INVALIDARG;
-    if (index >= static_cast<int>(offered.size()))
+    if (index >= static_cast<int>(m_formats.size()))
         return S_FALSE;
-    if (Listed()) {
-        const CameraFormat& c = m_entry->cameraFormats[index];
-        return MakeMediaType(c.AsVirtual(), true, mt, c.FrameTime());
-    }
     // Whatever its format block, a capability describes its size.
-    return MakeMediaType(offered[index], true, mt);
+    return MakeMediaType(m_formats[index], true, mt);
 }
 
 HRESULT CStreamConfig::GetPages(CAUUID* pages)
@@ -204,61 +200,8 @@ bool CStreamConfig::Attempt(int i, int* width, int* height, bool* accepted)
     return true;
 }
 
-FrameSize CStreamConfig::Size()
+DeviceFormat CStreamConfig::Format()
 {
     std::lock_guard lock(m_lock);
-    return m_size;
-}
-
-bool CStreamConfig::Compressed()
-{
-    std::lock_guard lock(m_lock);
-    return CompressedLocked();
-}
-
-bool CStreamConfig::CompressedLocked() const
-{
-    if (Declared())
-        return m_format.type == "MJPG";
-    return m_entry->CompressedOnly() || m_entry->PrefersMjpeg(m_size);
-}
-
-const CameraFormat* CStreamConfig::UsualLocked() const
-{
-    if (!Listed())
-        return nullptr;
-    const char* media = CompressedLocked() ? "image/jpeg" : "video/x-raw";
-    for (const CameraFormat& c : m_entry->cameraFormats)
-        if (c.size == m_size && c.media == media)
-            return &c;
-    return nullptr;
-}
-
-std::string CStreamConfig::CameraCaps()
-{
-    std::lock_guard lock(m_lock);
-    if (m_chosen >= 0)
-        return m_entry->cameraFormats[m_chosen].Caps();
-    // The size in the usual type, at whatever rate the camera gives.
-    CameraFormat f;
-    f.media = CompressedLocked() ? "image/jpeg" : "video/x-raw";
-    if (const CameraFormat* usual = UsualLocked())
-        f.rawFormat = usual->rawFormat;
-    f.size = m_size;
-    return f.Caps();
-}
-
-VirtualFormat CStreamConfig::Format()
-{
-    std::lock_guard lock(m_lock);
-    if (m_chosen >= 0)
-        return m_entry->cameraFormats[m_chosen].AsVirtual();
-    if (Declared())
-        return m_format;
-    VirtualFormat f;
-    f.size = m_size;
-    f.type = CompressedLocked() ? "MJPG" : m_entry->DeliversDV() ? "dvsd" : "RGB24";
-    if (const CameraFormat* usual = UsualLocked())
-        f.type = usual->type;
-    return f;
+    return m_format;
 }

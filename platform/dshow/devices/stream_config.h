@@ -1,5 +1,5 @@
-// The capture pin's format control of a video input device: the frame size
-// the device is asked for (IAMStreamConfig) and a log of what it was asked
+// The capture pin's format control of a video input device: the format the
+// device is asked for (IAMStreamConfig) and a log of what it was asked
 // (IOrvexFormatLog), the formats it offers, and the format page it lists
 // (ISpecifyPropertyPages). Never included by the system's own code.
 #pragma once
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "com/unknown.h"
-#include "dshow/devices/camera_probe.h"
+#include "dshow/devices/device_backend.h"
 #include "dshow/dshow.h"
 
 class CStreamConfig final : public CUnknown,
@@ -16,8 +16,9 @@ class CStreamConfig final : public CUnknown,
                             public IOrvexFormatLog,
                             public ISpecifyPropertyPages {
 public:
-    // Starts at the device's default size.
-    explicit CStreamConfig(EntryPtr entry);
+    // Starts at the device's first declared format, else at its default
+    // size in its usual format there.
+    explicit CStreamConfig(DevicePtr device);
 
     DECLARE_IUNKNOWN
     HRESULT NonDelegatingQueryInterface(REFIID riid, void** ppv) override;
@@ -30,35 +31,28 @@ public:
     int SetFormatCalls() override;
     bool Attempt(int i, int* width, int* height, bool* accepted) override;
 
-    FrameSize Size();
-    // Frames come as Motion-JPEG at the current size.
-    bool Compressed();
-    // The current format (its type as the frames come).
-    VirtualFormat Format();
-    // A camera's source element's caps for the current format: the format
-    // chosen from the node's list, else raw (in the first raw format the
-    // node lists at the size) or Motion-JPEG frames of the current size at
-    // whatever rate the camera gives.
-    std::string CameraCaps();
+    // The current format, as the device's frames come in it.
+    DeviceFormat Format();
 
 private:
-    bool CompressedLocked() const;
-    // A listed camera at the current size in the usual type: the first of
-    // the node's formats in that type and size; null when none is listed.
-    const CameraFormat* UsualLocked() const;
-    // Whether the device's formats are declared one by one (each a type,
-    // a size and a rate), rather than as sizes in one type.
-    bool Declared() const { return !m_entry->device && !m_entry->virt.formats.empty(); }
-    // Whether the device is a camera whose node listed its formats.
-    bool Listed() const { return m_entry->device && !m_entry->cameraFormats.empty(); }
+    // One of the listed formats asked for as it is: its type and size, at
+    // the exact frame time asked (frameTime > 0); null when none is.
+    const DeviceFormat* ListedExactly(const GUID& subtype, FrameSize size,
+                                      REFERENCE_TIME frameTime) const;
+    // Of the declared formats of that type and size, the one at the frame
+    // time asked, else the first; null when none has that type and size.
+    const DeviceFormat* Declared(const GUID& subtype, FrameSize size,
+                                 REFERENCE_TIME frameTime) const;
+
     struct Try {
         FrameSize size;
         bool accepted;
     };
-    EntryPtr m_entry;
+    const DevicePtr m_device;
+    const DeviceFeatures m_features;
+    const FormatListing m_listing;
+    const std::vector<DeviceFormat> m_formats;  // as the device lists them
     std::mutex m_lock;
-    FrameSize m_size;
-    VirtualFormat m_format;  // declared formats: the current one
-    int m_chosen = -1;       // listed formats: the one asked for; -1: the size's usual one
+    DeviceFormat m_format;
     std::vector<Try> m_attempts;
 };

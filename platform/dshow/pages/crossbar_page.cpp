@@ -5,7 +5,7 @@
 #include <string>
 
 #include "com/com.h"
-#include "dshow/devices/v4l2/camera_crossbar.h"
+#include "dshow/devices/input_crossbar.h"
 #include "dshow/pages/page_base.h"
 
 namespace {

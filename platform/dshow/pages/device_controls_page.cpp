@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "dshow/devices/control_rules.h"
 #include "dshow/pages/page_base.h"
 
 namespace {
@@ -46,9 +47,9 @@ private:
     void Changed(Row& row);
     long Shown(const Row& row) const;
     void Show(Row& row, long value);
-    // Sets every value of the list: values first, while the modes that
-    // govern them are as they are now, then the modes (menus and switches),
-    // then once more each value refused before (its mode now allows it).
+    // Sets every value of the list that may be written, in the order of
+    // the control rules (the values the device takes now, the modes, then
+    // the values the modes made active).
     void SetAll(const std::vector<OrvexControlInfo>& values);
     void Defaults();
 
@@ -252,23 +253,9 @@ void CDeviceControlsPage::SetAll(const std::vector<OrvexControlInfo>& values)
 {
     if (m_controls == nullptr)
         return;
-    // Actions are never replayed, and what the device only reports is not
-    // written.
-    std::vector<const OrvexControlInfo*> order, again;
-    for (const OrvexControlInfo& c : values)
-        if (c.type == OrvexControl_Integer && !c.readOnly)
-            order.push_back(&c);
-    for (const OrvexControlInfo& c : values)
-        if (c.type != OrvexControl_Integer && c.type != OrvexControl_Button && !c.readOnly)
-            order.push_back(&c);
-    const std::vector<OrvexControlInfo> now = Read();
-    for (const OrvexControlInfo* c : order) {
-        bool same = false;
-        for (const OrvexControlInfo& n : now) same = same || (n.id == c->id && n.value == c->value);
-        if (!same && FAILED(m_controls->SetControl(c->id, c->value)))
-            again.push_back(c);
-    }
-    for (const OrvexControlInfo* c : again) m_controls->SetControl(c->id, c->value);
+    std::vector<ControlWrite> writes;
+    for (const OrvexControlInfo& c : values) writes.push_back({c.id, c.value});
+    WriteControls(m_controls, writes, nullptr);
 }
 
 void CDeviceControlsPage::Defaults()

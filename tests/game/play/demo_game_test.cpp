@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "demo/demo_camera.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 #include "frame_puller.h"
 #include "game_fixture.h"
 

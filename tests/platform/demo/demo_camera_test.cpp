@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "demo/demo_camera.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 #include "frame_puller.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/v4l2/camera_crossbar.h"
+#include "dshow/devices/control_rules.h"
+#include "dshow/devices/input_crossbar.h"
 #include "dshow/dshow.h"
 #include "property_sheet.h"
 #include "screenshot.h"

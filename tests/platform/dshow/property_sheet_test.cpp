@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/virtual_hardware.h"
+#include "dshow/devices/control_rules.h"
+#include "dshow/devices/virtual/virtual_hardware.h"
 #include "dshow/dshow.h"
 #include "first_device.h"
 #include "property_sheet.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/device_format.h"
 #include "dshow/dshow.h"
 
 namespace v4l2 {
@@ -29,10 +29,7 @@ COM_API OrvexControlMenuItem MenuItemFromQuery(const v4l2_querymenu& item, bool 
 COM_API bool Is64Bit(const v4l2_query_ext_ctrl& query);
 
 // An input of the device, as its crossbar lists it.
-struct Input {
-    std::string name;
-    std::string type;  // "Tuner", "Composite", "S-Video", "Camera", "Touch"
-};
+using Input = DeviceInput;
 COM_API Input InputFromQuery(const v4l2_input& input);
 
 // The type of a pixel format as the format page names it: "YUY2" for the
@@ -50,10 +47,7 @@ COM_API bool CapsOfPixelFormat(std::uint32_t pixelformat, std::string* media, st
 COM_API std::vector<FrameSize> SizesFromEnumeration(const std::vector<v4l2_frmsizeenum>& entries);
 
 // A frame rate as a fraction (frames per second numerator / denominator).
-struct Rate {
-    std::uint32_t numerator = 0, denominator = 1;
-    bool operator==(const Rate&) const = default;
-};
+using Rate = FrameRate;
 // The frame rates of one frame-interval enumeration, fastest first: the
 // discrete intervals inverted; for a stepwise or continuous range, the
 // fastest and slowest and the common rates between them.

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/virtual/virtual_devices.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(VirtualDeviceLine, GoodLines)
         {"name=Webcam; kind=mjpeg; file=/tmp/walk.mjpg; formats=MJPG 640x480, MJPG 320x240@15",
          [](const VirtualDevice& d) {
              EXPECT_FALSE(d.compressedOnly);
-             EXPECT_EQ(d.formats[1], (VirtualFormat{"MJPG", {320, 240}, 15}));
+             EXPECT_EQ(d.formats[1], (DeviceFormat{"MJPG", {320, 240}, 15}));
          }},
         {"name=Demo; kind=demo; script=assets/demo/walk.script; fail-after=90",
          [](const VirtualDevice& d) {
@@ -87,9 +87,9 @@ TEST(VirtualDeviceLine, GoodLines)
          "H264 1280x720@60; controls=brightness, exposure-auto, brightness",
          [](const VirtualDevice& d) {
              ASSERT_EQ(d.formats.size(), 4u);
-             EXPECT_EQ(d.formats[0], (VirtualFormat{"RGB24", {320, 240}, 30}));
-             EXPECT_EQ(d.formats[1], (VirtualFormat{"YUY2", {640, 480}, 15}));
-             EXPECT_EQ(d.formats[3], (VirtualFormat{"H264", {1280, 720}, 60}));
+             EXPECT_EQ(d.formats[0], (DeviceFormat{"RGB24", {320, 240}, 30}));
+             EXPECT_EQ(d.formats[1], (DeviceFormat{"YUY2", {640, 480}, 15}));
+             EXPECT_EQ(d.formats[3], (DeviceFormat{"H264", {1280, 720}, 60}));
              // The formats' sizes are the ones accepted.
              EXPECT_TRUE(d.Accepts(640, 480));
              EXPECT_FALSE(d.Accepts(352, 288));

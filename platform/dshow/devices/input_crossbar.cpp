@@ -1,23 +1,38 @@
-// The crossbar of a camera's node.
-#include "dshow/devices/v4l2/camera_crossbar.h"
+// The crossbar of a device with inputs.
+#include "dshow/devices/input_crossbar.h"
 
 #include <cstdio>
-#include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/crossbar_pins.h"
-#include "dshow/devices/v4l2/v4l2_node.h"
 
 namespace {
 
-class CCameraCrossbar final : public CUnknown, public IAMCrossbar, public ISpecifyPropertyPages {
+// The text of pin `index` (output 0, or an input below `inputs`), the
+// input's from inputText(index); E_INVALIDARG for any other pin.
+template <class InputText>
+HRESULT PinText(BOOL isInput, long index, long inputs, const char** text, InputText inputText)
+{
+    if (text == nullptr)
+        return E_POINTER;
+    if (!isInput && index == 0) {
+        *text = "Video Decoder";
+        return S_OK;
+    }
+    if (!isInput || index < 0 || index >= inputs)
+        return E_INVALIDARG;
+    *text = inputText(index);
+    return S_OK;
+}
+
+class CInputCrossbar final : public CUnknown, public IAMCrossbar, public ISpecifyPropertyPages {
 public:
-    CCameraCrossbar(std::vector<v4l2::Input> inputs, InputSwitch inputSwitch,
-                    std::shared_ptr<CrossbarOwner> owner)
-        : CUnknown("Camera crossbar", nullptr),
+    CInputCrossbar(std::vector<DeviceInput> inputs, InputSwitch inputSwitch,
+                   std::shared_ptr<CrossbarOwner> owner, bool pages)
+        : CUnknown("Crossbar", nullptr),
           m_switch(std::move(inputSwitch)),
           m_inputs(std::move(inputs)),
-          m_owner(std::move(owner))
+          m_owner(std::move(owner)),
+          m_pages(pages)
     {
     }
     DECLARE_IUNKNOWN
@@ -25,7 +40,7 @@ public:
     {
         if (riid == IID_IAMCrossbar)
             return GetInterface(static_cast<IAMCrossbar*>(this), ppv);
-        if (riid == IID_ISpecifyPropertyPages)
+        if (riid == IID_ISpecifyPropertyPages && m_pages)
             return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
     }
@@ -71,13 +86,13 @@ public:
     }
     HRESULT get_PinName(BOOL isInput, long index, const char** name) override
     {
-        return CrossbarPinText(isInput, index, Inputs(), name,
-                               [this](long i) { return m_inputs[i].name.c_str(); });
+        return PinText(isInput, index, Inputs(), name,
+                       [this](long i) { return m_inputs[i].name.c_str(); });
     }
     HRESULT get_PinType(BOOL isInput, long index, const char** type) override
     {
-        return CrossbarPinText(isInput, index, Inputs(), type,
-                               [this](long i) { return m_inputs[i].type.c_str(); });
+        return PinText(isInput, index, Inputs(), type,
+                       [this](long i) { return m_inputs[i].type.c_str(); });
     }
     HRESULT GetPages(CAUUID* pages) override { return ListOnePage(pages, CLSID_OrvexCrossbarPage); }
 
@@ -102,28 +117,31 @@ private:
     }
 
     const InputSwitch m_switch;
-    const std::vector<v4l2::Input> m_inputs;
+    const std::vector<DeviceInput> m_inputs;
     const std::shared_ptr<CrossbarOwner> m_owner;
+    const bool m_pages;
 };
 
 }  // namespace
 
-IAMCrossbar* MakeInputCrossbar(std::vector<v4l2::Input> inputs, InputSwitch inputSwitch,
-                               std::shared_ptr<CrossbarOwner> owner)
+IAMCrossbar* MakeInputCrossbar(std::vector<DeviceInput> inputs, InputSwitch inputSwitch,
+                               std::shared_ptr<CrossbarOwner> owner, bool pages)
 {
-    auto* c = new CCameraCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner));
+    auto* c =
+        new CInputCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner), pages);
     IAMCrossbar* out = nullptr;
     c->NonDelegatingQueryInterface(IID_IAMCrossbar, reinterpret_cast<void**>(&out));
     return out;
 }
 
-IAMCrossbar* MakeCameraCrossbar(const std::string& node, std::shared_ptr<CrossbarOwner> owner)
+IAMCrossbar* MakeDeviceCrossbar(const DevicePtr& device, std::shared_ptr<CrossbarOwner> owner)
 {
-    std::vector<v4l2::Input> inputs;
-    if (node.empty() || FAILED(v4l2::Node(node).Inputs(&inputs)) || inputs.size() < 2)
+    std::vector<DeviceInput> inputs = device->Inputs();
+    if (inputs.empty())
         return nullptr;
-    const v4l2::Node n(node);
-    InputSwitch inputSwitch{[n](long input) { return n.SetInput(input); },
-                            [n](long* input) { return n.CurrentInput(input); }};
-    return MakeInputCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner));
+    // The crossbar holds the device: it may outlast the source filter.
+    InputSwitch inputSwitch{[device](long input) { return device->SetInput(input); },
+                            [device](long* input) { return device->CurrentInput(input); }};
+    return MakeInputCrossbar(std::move(inputs), std::move(inputSwitch), std::move(owner),
+                             device->Features().crossbarPages);
 }

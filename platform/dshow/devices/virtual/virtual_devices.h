@@ -8,24 +8,9 @@
 #include <vector>
 
 #include "com/guid.h"
+#include "dshow/devices/device_format.h"
 
 enum class VirtualKind { Pattern, File, Demo, Mjpeg };
-
-struct FrameSize {
-    int width = 0;
-    int height = 0;
-    bool operator==(const FrameSize&) const = default;
-};
-
-// One format a device offers: the type of its frames (RGB24, YUY2, MJPG, or
-// the four-character code of a compressed type nothing here decodes), a size
-// and a frame rate.
-struct VirtualFormat {
-    std::string type = "RGB24";
-    FrameSize size;
-    int fps = 30;
-    bool operator==(const VirtualFormat&) const = default;
-};
 
 // The controls a virtual device may have, by their key in the file.
 constexpr const char* kVirtualControlKeys[] = {
@@ -42,7 +27,7 @@ struct COM_API VirtualDevice {
                        // (may be empty)
     std::vector<std::string> crossbarInputs;  // empty: no crossbar
     std::vector<std::string> crossbarTypes;   // one per input: composite, s-video, tuner, camera
-    std::vector<VirtualFormat> formats;       // empty: the sizes, in the one type they come in
+    std::vector<DeviceFormat> formats;        // empty: the sizes, in the one type they come in
     std::vector<std::string> controls;        // keys of kVirtualControlKeys, in the file's order
     bool streamConfig = true;                 // false: the capture pin has no format control
     bool devicePages = true;                  // false: the source filter lists no pages

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 #include "dshow/dshow.h"
 #include "frame_puller.h"
 
@@ -479,7 +479,7 @@ TEST_F(DeviceSourcesTest, MjpegDeviceHandsOnPicturesUnchanged)
         EXPECT_EQ(f.fpsNum, 15 * f.fpsDen);
     }
     // No picture of the size, or no file: no element.
-    VirtualFormat other = d.formats[0];
+    DeviceFormat other = d.formats[0];
     other.size = {80, 60};
     EXPECT_EQ(MakeVirtualSourceElement(d, other, nullptr), nullptr);
     d.path = (folder_ / "missing.mjpg").string();

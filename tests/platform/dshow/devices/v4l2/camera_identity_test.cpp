@@ -1,6 +1,6 @@
 // What identifies a device: a camera's node read from a device tree laid out
 // as the kernel's, and the names a virtual device's property bag answers.
-#include "dshow/devices/device_identity.h"
+#include "dshow/devices/v4l2/camera_identity.h"
 
 #include <gtest/gtest.h>
 

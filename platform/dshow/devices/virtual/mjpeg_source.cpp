@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "dshow/base/gst_support.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 #include "win/regular_file.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "demo/demo_camera.h"
 #include "dshow/base/gst_support.h"
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 
 namespace {
 

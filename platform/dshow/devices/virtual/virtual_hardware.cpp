@@ -1,10 +1,12 @@
 // The virtual devices' controls and inputs, and what they do to the frames.
-#include "dshow/devices/virtual_hardware.h"
+#include "dshow/devices/virtual/virtual_hardware.h"
 
 #include <algorithm>
 #include <cmath>
 #include <map>
 #include <string>
+
+#include "dshow/devices/control_rules.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/virtual/virtual_devices.h"
 #include "dshow/dshow.h"
 
 class COM_API VirtualHardware {

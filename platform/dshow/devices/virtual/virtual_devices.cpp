@@ -1,6 +1,6 @@
 // The virtual device declarations. Every field is checked here, so that the
 // rest of the platform can trust a VirtualDevice.
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/virtual/virtual_devices.h"
 
 #include <cctype>
 #include <charconv>
@@ -122,7 +122,7 @@ void SplitInput(std::string_view item, std::string* name, std::string* type)
 }
 
 // TYPE WxH[@FPS]; TYPE is RGB24, YUY2, MJPG or four letters and digits.
-bool ParseFormat(std::string_view item, VirtualFormat* f)
+bool ParseFormat(std::string_view item, DeviceFormat* f)
 {
     const std::size_t space = item.find(' ');
     if (space == std::string_view::npos)
@@ -137,13 +137,14 @@ bool ParseFormat(std::string_view item, VirtualFormat* f)
                 return false;
     }
     f->type = type;
-    f->fps = 30;
+    int fps = 30;
     const std::size_t at = rest.find('@');
     if (at != std::string_view::npos) {
-        if (!ParseInt(rest.substr(at + 1), 1, kMaxVirtualFps, &f->fps))
+        if (!ParseInt(rest.substr(at + 1), 1, kMaxVirtualFps, &fps))
             return false;
         rest = rest.substr(0, at);
     }
+    f->rate = {static_cast<unsigned>(fps), 1};
     const std::size_t x = rest.find('x');
     return x != std::string_view::npos &&
            ParseInt(rest.substr(0, x), 1, kMaxVirtualFrameSide, &f->size.width) &&
@@ -192,7 +193,7 @@ bool VirtualDevice::HasControl(std::string_view key) const
 bool VirtualDevice::Accepts(int width, int height) const
 {
     if (!formats.empty()) {
-        for (const VirtualFormat& f : formats)
+        for (const DeviceFormat& f : formats)
             if (f.size.width == width && f.size.height == height)
                 return true;
         return false;
@@ -283,7 +284,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
             }
         } else if (key == "formats") {
             for (std::string_view item : Split(value, ',')) {
-                VirtualFormat f;
+                DeviceFormat f;
                 if (d.formats.size() == kMaxVirtualFormats || !ParseFormat(item, &f))
                     return fail(
                         "formats must list up to 64 formats \"TYPE WxH\" or \"TYPE WxH@FPS\" "
@@ -377,7 +378,7 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         return fail("formats replaces sizes and compressed-only");
     if (d.kind == VirtualKind::Mjpeg) {
         // Its pictures are Motion-JPEG already; it has no other type to offer.
-        for (const VirtualFormat& f : d.formats)
+        for (const DeviceFormat& f : d.formats)
             if (f.type != "MJPG")
                 return fail("kind mjpeg offers MJPG formats only");
         if (d.formats.empty())

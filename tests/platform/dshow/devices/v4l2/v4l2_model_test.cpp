@@ -1,6 +1,7 @@
 // The kernel's camera structures as the pages see them, from tables of
 // structure values (no camera needed), the errors of the node's calls, and
 // the calls themselves on nodes that are not cameras.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -8,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "dshow/devices/camera_probe.h"
+#include "dshow/devices/control_rules.h"
+#include "dshow/devices/v4l2/camera_backend.h"
 #include "dshow/devices/v4l2/v4l2_model.h"
 #include "dshow/devices/v4l2/v4l2_node.h"
 
@@ -369,19 +371,19 @@ TEST(CameraFormat, CapsFrameTimesAndRates)
         int fps;
     };
     const Case cases[] = {
-        {{"YUY2", {640, 480}, 30, 1, "video/x-raw", "YUY2"},
+        {{"YUY2", {640, 480}, {30, 1}, "video/x-raw", "YUY2"},
          "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1",
          333333,
          30},
-        {{"NV12", {1280, 720}, 30000, 1001, "video/x-raw", "NV12"},
+        {{"NV12", {1280, 720}, {30000, 1001}, "video/x-raw", "NV12"},
          "video/x-raw,format=NV12,width=1280,height=720,framerate=30000/1001",
          333666,
          30},
-        {{"MJPG", {1920, 1080}, 15, 2, "image/jpeg", ""},
+        {{"MJPG", {1920, 1080}, {15, 2}, "image/jpeg", ""},
          "image/jpeg,width=1920,height=1080,framerate=15/2",
          1333333,
          8},
-        {{"MJPG", {320, 240}, 0, 1, "image/jpeg", ""}, "image/jpeg,width=320,height=240", 0, 30},
+        {{"MJPG", {320, 240}, {0, 1}, "image/jpeg", ""}, "image/jpeg,width=320,height=240", 0, 30},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.caps);
@@ -390,11 +392,11 @@ TEST(CameraFormat, CapsFrameTimesAndRates)
         ASSERT_NE(caps, nullptr);
         EXPECT_TRUE(gst_caps_is_fixed(caps));
         gst_caps_unref(caps);
-        EXPECT_EQ(c.format.FrameTime(), c.frameTime);
-        const VirtualFormat shown = c.format.AsVirtual();
+        const DeviceFormat shown = c.format.AsFormat();
+        EXPECT_EQ(shown.FrameTime(), c.frameTime);
         EXPECT_EQ(shown.type, c.format.type);
         EXPECT_EQ(shown.size, c.format.size);
-        EXPECT_EQ(shown.fps, c.fps);
+        EXPECT_EQ(shown.Fps(), c.fps);
     }
 }
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "com/com.h"
-#include "dshow/devices/camera_probe.h"
 #include "dshow/devices/source_filter.h"
+#include "dshow/devices/v4l2/camera_backend.h"
 #include "dshow/dshow.h"
 
 namespace {
@@ -41,21 +41,23 @@ protected:
     {
         gst_init(nullptr, nullptr);
         CoInitialize(nullptr);
-        auto entry = std::make_shared<DeviceEntry>();
-        entry->name = "Stand-in camera";
-        entry->caps = gst_caps_from_string(
+        GstCaps* caps = gst_caps_from_string(
             "video/x-raw,format=YUY2,width=320,height=240,framerate={30/1,15/1};"
             "video/x-raw,format=I420,width=640,height=480,framerate=30000/1001");
-        entry->device = GST_DEVICE(gst_object_ref_sink(
+        GstDevice* device = GST_DEVICE(gst_object_ref_sink(
             g_object_new(stand_in_camera_get_type(), "display-name", "Stand-in camera",
-                         "device-class", "Video/Source", "caps", entry->caps, nullptr)));
-        entry->cameraFormats = {
-            {"YUY2", {320, 240}, 30, 1, "video/x-raw", "YUY2"},
-            {"YUY2", {320, 240}, 15, 1, "video/x-raw", "YUY2"},
-            {"I420", {640, 480}, 30000, 1001, "video/x-raw", "I420"},
-        };
+                         "device-class", "Video/Source", "caps", caps, nullptr)));
+        auto camera = std::make_shared<CameraBackend>(
+            "Stand-in camera", device, caps,
+            std::vector<CameraFormat>{
+                {"YUY2", {320, 240}, {30, 1}, "video/x-raw", "YUY2"},
+                {"YUY2", {320, 240}, {15, 1}, "video/x-raw", "YUY2"},
+                {"I420", {640, 480}, {30000, 1001}, "video/x-raw", "I420"},
+            });
+        gst_object_unref(device);
+        gst_caps_unref(caps);
         ASSERT_EQ(
-            CreateDeviceSourceFilter(entry, IID_IBaseFilter, reinterpret_cast<void**>(&source_)),
+            CreateDeviceSourceFilter(camera, IID_IBaseFilter, reinterpret_cast<void**>(&source_)),
             S_OK);
         ASSERT_EQ(source_->QueryInterface(IID_IAMStreamConfig, reinterpret_cast<void**>(&config_)),
                   S_OK);

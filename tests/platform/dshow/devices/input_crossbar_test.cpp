@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/v4l2/camera_crossbar.h"
+#include "dshow/devices/input_crossbar.h"
 #include "dshow/dshow.h"
 #include "first_device.h"
 
 namespace {
 
-class CameraCrossbarTest : public ::testing::Test {
+class InputCrossbarTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -103,7 +103,7 @@ protected:
     std::vector<OAFilterState> statesAtSwitch_;
 };
 
-TEST_F(CameraCrossbarTest, SwitchesAtOnceWhileRunning)
+TEST_F(InputCrossbarTest, SwitchesAtOnceWhileRunning)
 {
     Make(false);
     ASSERT_EQ(control_->Run(), S_OK);
@@ -125,7 +125,7 @@ TEST_F(CameraCrossbarTest, SwitchesAtOnceWhileRunning)
     EXPECT_STREQ(type, "S-Video");
 }
 
-TEST_F(CameraCrossbarTest, BusyDriverSwitchesWithCaptureStoppedAndRestarted)
+TEST_F(InputCrossbarTest, BusyDriverSwitchesWithCaptureStoppedAndRestarted)
 {
     Make(true);
     ASSERT_EQ(control_->Run(), S_OK);

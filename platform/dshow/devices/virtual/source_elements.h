@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "dshow/devices/virtual_devices.h"
+#include "dshow/devices/virtual/virtual_devices.h"
 
 class VirtualHardware;
 
@@ -26,7 +26,7 @@ COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int wi
 // With hardware whose controls or inputs act on frames, they act on every
 // frame before it is encoded.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device,
-                                             const VirtualFormat& format,
+                                             const DeviceFormat& format,
                                              std::shared_ptr<VirtualHardware> hardware);
 
 // The demo camera at width x height and 30 fps: BGR frames, top-down (as
@@ -63,12 +63,3 @@ constexpr std::size_t kMaxMjpegFileBytes = std::size_t(512) << 20;
 // file cannot be read, is over kMaxMjpegFileBytes or holds no picture of
 // that size.
 COM_API GstElement* MakeMjpegFileElement(const std::string& path, int width, int height, int fps);
-
-struct IAMCrossbar;
-// A crossbar with the named inputs and one output, input 0 routed; one
-// reference.
-// hardware (may be null) holds the routed input; pages: whether it lists
-// its page.
-IAMCrossbar* MakeCrossbar(const std::vector<std::string>& inputs,
-                          const std::vector<std::string>& types,
-                          std::shared_ptr<VirtualHardware> hardware, bool pages);

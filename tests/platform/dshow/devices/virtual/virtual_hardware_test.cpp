@@ -10,7 +10,8 @@
 #include <vector>
 
 #include "com/com.h"
-#include "dshow/devices/virtual_hardware.h"
+#include "dshow/devices/control_rules.h"
+#include "dshow/devices/virtual/virtual_hardware.h"
 #include "dshow/dshow.h"
 #include "first_device.h"
 #include "frame_puller.h"

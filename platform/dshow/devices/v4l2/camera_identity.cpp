@@ -1,13 +1,10 @@
-// Device identity: declared for virtual devices, read for cameras.
-#include "dshow/devices/device_identity.h"
+// A camera's identity, read from the kernel and the device properties.
+#include "dshow/devices/v4l2/camera_identity.h"
 
 #include <gst/gst.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fstream>
-
-#include "dshow/devices/camera_probe.h"
 
 namespace {
 
@@ -34,13 +31,14 @@ std::string FirstProperty(const GstStructure* props, std::initializer_list<const
     return {};
 }
 
-DeviceIdentity IdentifyCamera(const DeviceEntry& entry)
+}  // namespace
+
+DeviceIdentity IdentifyCamera(GstDevice* device, const std::string& node)
 {
     DeviceIdentity identity;
-    const std::string node = entry.NodePath();
     if (node.rfind("/dev/", 0) == 0)
         identity = IdentifyUsbNode("/sys", fs::path(node).filename().string());
-    if (GstStructure* props = gst_device_get_properties(entry.device)) {
+    if (GstStructure* props = gst_device_get_properties(device)) {
         const std::string busPath = FirstProperty(props, {"device.bus_path", "device.bus-path"});
         if (!busPath.empty())
             identity.busPath = busPath;
@@ -48,8 +46,6 @@ DeviceIdentity IdentifyCamera(const DeviceEntry& entry)
     }
     return identity;
 }
-
-}  // namespace
 
 DeviceIdentity IdentifyUsbNode(const std::string& sysfsRoot, const std::string& node)
 {
@@ -71,30 +67,4 @@ DeviceIdentity IdentifyUsbNode(const std::string& sysfsRoot, const std::string& 
     if (!error)
         identity.busPath = usbDevice.lexically_relative(devices).string();
     return identity;
-}
-
-DeviceIdentity IdentifyDevice(const DeviceEntry& entry)
-{
-    if (entry.device)
-        return IdentifyCamera(entry);
-    return {entry.virt.vendorId, entry.virt.productId, entry.virt.serial, entry.virt.busPath};
-}
-
-bool IdentityProperty(const DeviceIdentity& identity, const char* name, std::string* value)
-{
-    const struct {
-        const char* name;
-        const std::string& value;
-    } properties[] = {
-        {"VendorId", identity.vendorId},
-        {"ProductId", identity.productId},
-        {"SerialNumber", identity.serial},
-        {"BusPath", identity.busPath},
-    };
-    for (const auto& p : properties)
-        if (std::strcmp(name, p.name) == 0 && !p.value.empty()) {
-            *value = p.value;
-            return true;
-        }
-    return false;
 }

@@ -1,10 +1,10 @@
 // Source elements of the virtual devices.
-#include "dshow/devices/device_sources.h"
+#include "dshow/devices/virtual/source_elements.h"
 
 #include <atomic>
 
 #include "dshow/base/gst_support.h"
-#include "dshow/devices/virtual_hardware.h"
+#include "dshow/devices/virtual/virtual_hardware.h"
 
 namespace {
 
@@ -185,7 +185,7 @@ GstPadProbeReturn ActOnFrame(GstPad*, GstPadProbeInfo* info, gpointer data)
 }
 
 // A live source offering frames of a type nothing here decodes.
-GstElement* UndecodableSource(const VirtualFormat& format)
+GstElement* UndecodableSource(const DeviceFormat& format)
 {
     GstElement* src = gst_element_factory_make("appsrc", nullptr);
     if (src == nullptr)
@@ -195,7 +195,7 @@ GstElement* UndecodableSource(const VirtualFormat& format)
     const std::string media = "video/x-orvex-" + format.type;
     GstCaps* caps = gst_caps_new_simple(media.c_str(), "width", G_TYPE_INT, format.size.width,
                                         "height", G_TYPE_INT, format.size.height, "framerate",
-                                        GST_TYPE_FRACTION, format.fps, 1, nullptr);
+                                        GST_TYPE_FRACTION, format.Fps(), 1, nullptr);
     g_object_set(src, "is-live", TRUE, "format", GST_FORMAT_TIME, nullptr);
     return Chain({src, Capsfilter(caps)});
 }
@@ -205,7 +205,7 @@ bool Decodable(const std::string& type)
     return type == "RGB24" || type == "YUY2" || type == "MJPG" || type == "dvsd";
 }
 
-GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
+GstElement* MakeSource(const VirtualDevice& device, const DeviceFormat& format,
                        const std::shared_ptr<VirtualHardware>& hardware)
 {
     const int width = format.size.width, height = format.size.height;
@@ -220,7 +220,7 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
     // file's pictures leave as they are.
     const bool passesOn = device.kind == VirtualKind::Mjpeg;
     const bool acts = hardware && hardware->ActsOnFrames() && !passesOn;
-    GstElement* element = MakeElement(device, width, height, format.fps, acts);
+    GstElement* element = MakeElement(device, width, height, format.Fps(), acts);
     if (element && acts) {
         GstPad* pad = gst_element_get_static_pad(element, "src");
         gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, ActOnFrame,
@@ -252,13 +252,13 @@ GstElement* MakeSource(const VirtualDevice& device, const VirtualFormat& format,
 
 GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height)
 {
-    VirtualFormat format;
+    DeviceFormat format;
     format.size = {width, height};
     format.type = device.compressedOnly || device.kind == VirtualKind::Mjpeg ? "MJPG" : "RGB24";
     return MakeSource(device, format, nullptr);
 }
 
-GstElement* MakeVirtualSourceElement(const VirtualDevice& device, const VirtualFormat& format,
+GstElement* MakeVirtualSourceElement(const VirtualDevice& device, const DeviceFormat& format,
                                      std::shared_ptr<VirtualHardware> hardware)
 {
     return MakeSource(device, format, hardware);
