@@ -64,10 +64,10 @@ TEST(CameraSettingsFile, ReadsEachLineOnItsOwn)
     std::vector<std::string> problems;
     const std::vector<SavedControl> saved = ParseCameraSettings(text, &problems);
     ASSERT_EQ(saved.size(), 3u);
-    EXPECT_EQ(saved[0].id, 0x00980900);
+    EXPECT_EQ(saved[0].id, kControlBrightness);
     EXPECT_EQ(saved[0].value, 12);
     EXPECT_EQ(saved[0].name, "Brightness");
-    EXPECT_EQ(saved[1].id, 0x009A0901);
+    EXPECT_EQ(saved[1].id, kControlExposureAuto);
     EXPECT_EQ(saved[1].name, "Auto Exposure");
     EXPECT_EQ(saved[2].value, -3);
     ASSERT_EQ(problems.size(), 7u);
@@ -83,8 +83,8 @@ TEST(CameraSettingsFile, ReadsEachLineOnItsOwn)
 TEST(CameraSettingsFile, KeepsWhatCanBeSetAndReadsItBack)
 {
     std::vector<OrvexControlInfo> controls = {
-        Integer(0x00980900, "Brightness", -64, 64, 20),
-        {0x009A0901,
+        Integer(kControlBrightness, "Brightness", -64, 64, 20),
+        {kControlExposureAuto,
          "Auto Exposure",
          OrvexControl_Menu,
          1,
@@ -94,10 +94,10 @@ TEST(CameraSettingsFile, KeepsWhatCanBeSetAndReadsItBack)
          1,
          {{1, "Manual"}, {3, "Auto"}},
          false},
-        Integer(0x009A0902, "Exposure Time, Absolute", 3, 2047, 250),
-        Integer(0x00980901, "Contrast", 0, 64, 30),
-        {0x009A0906, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
-        Integer(0x00980913, "Gain", 0, 255, 40),
+        Integer(kControlExposureAbsolute, "Exposure Time, Absolute", 3, 2047, 250),
+        Integer(kControlContrast, "Contrast", 0, 64, 30),
+        {kControlPanReset, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
+        Integer(kControlGain, "Gain", 0, 255, 40),
     };
     controls[3].inactive = true;  // follows another control: not kept
     controls[5].readOnly = true;  // what the camera decides: not kept
@@ -116,9 +116,9 @@ TEST(CameraSettingsFile, KeepsWhatCanBeSetAndReadsItBack)
 TEST(CameraSettingsFile, SetsModesFirstAndLeavesOutWhatTheCameraCannotTake)
 {
     std::vector<OrvexControlInfo> controls = {
-        Integer(0x00980900, "Brightness", -64, 64, 0),
-        Integer(0x009A0902, "Exposure Time, Absolute", 3, 2047, 250),
-        {0x009A0901,
+        Integer(kControlBrightness, "Brightness", -64, 64, 0),
+        Integer(kControlExposureAbsolute, "Exposure Time, Absolute", 3, 2047, 250),
+        {kControlExposureAuto,
          "Auto Exposure",
          OrvexControl_Menu,
          1,
@@ -128,26 +128,36 @@ TEST(CameraSettingsFile, SetsModesFirstAndLeavesOutWhatTheCameraCannotTake)
          3,
          {{1, "Manual"}, {3, "Auto"}},
          false},
-        {0x0098090C, "White Balance, Automatic", OrvexControl_Boolean, 0, 1, 1, 1, 1, {}, false},
-        {0x009A0906, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
-        Integer(0x00980913, "Gain", 0, 255, 40),
+        {kControlWhiteBalanceAuto,
+         "White Balance, Automatic",
+         OrvexControl_Boolean,
+         0,
+         1,
+         1,
+         1,
+         1,
+         {},
+         false},
+        {kControlPanReset, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false},
+        Integer(kControlGain, "Gain", 0, 255, 40),
     };
     controls.back().readOnly = true;
     const std::vector<SavedControl> saved = {
-        {0x009A0902, 500, "Exposure Time, Absolute"},
-        {0x00980900, 65, "Brightness"},    // above its range
-        {0x00980914, 10, "Sharpness"},     // the camera has none
-        {0x009A0901, 2, "Auto Exposure"},  // not in its menu
-        {0x0098090C, 0, "White Balance, Automatic"},
-        {0x00980900 + 0, -64, "Brightness"},
-        {0x009A0906, 0, "Pan, Reset"},  // an action, not a setting
-        {0x00980913, 10, "Gain"},       // read only here
+        {kControlExposureAbsolute, 500, "Exposure Time, Absolute"},
+        {kControlBrightness, 65, "Brightness"},      // above its range
+        {kControlSharpness, 10, "Sharpness"},        // the camera has none
+        {kControlExposureAuto, 2, "Auto Exposure"},  // not in its menu
+        {kControlWhiteBalanceAuto, 0, "White Balance, Automatic"},
+        {kControlBrightness, -64, "Brightness"},
+        {kControlPanReset, 0, "Pan, Reset"},  // an action, not a setting
+        {kControlGain, 10, "Gain"},           // read only here
     };
     std::vector<std::string> problems;
     const std::vector<SavedControl> steps = ControlsToApply(saved, controls, &problems);
     std::vector<long> ids;
     for (const SavedControl& s : steps) ids.push_back(s.id);
-    EXPECT_EQ(ids, (std::vector<long>{0x0098090C, 0x009A0902, 0x00980900}));
+    EXPECT_EQ(ids, (std::vector<long>{kControlWhiteBalanceAuto, kControlExposureAbsolute,
+                                      kControlBrightness}));
     ASSERT_EQ(problems.size(), 5u);
     EXPECT_NE(problems[0].find("65 is outside -64..64"), std::string::npos) << problems[0];
     EXPECT_NE(problems[1].find("no such control"), std::string::npos) << problems[1];

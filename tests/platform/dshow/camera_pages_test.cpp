@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr long kGain = 0x00980913;
-constexpr long kPanReset = 0x009A0906;
-constexpr long kExposureReadOnly = 0x00980911;
 const HRESULT kGone = HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
 
 OrvexControlInfo Control(long id, const char* name, long maximum, long defaultValue, long value,
@@ -44,9 +41,9 @@ public:
         : CUnknown("Stand-in camera", nullptr),
           m_page(page),
           m_controls{Control(kControlBrightness, "Brightness", 255, 128, 128),
-                     Control(kGain, "Gain", 100, 10, 10),
-                     Control(kExposureReadOnly, "Exposure", 1000, 0, 100, /*readOnly=*/true),
-                     Control(kPanReset, "Pan, Reset", 0, 0, 0)}
+                     Control(kControlGain, "Gain", 100, 10, 10),
+                     Control(kControlExposure, "Exposure", 1000, 0, 100, /*readOnly=*/true),
+                     Control(kControlPanReset, "Pan, Reset", 0, 0, 0)}
     {
         m_controls.back().type = OrvexControl_Button;
     }
@@ -85,7 +82,7 @@ public:
                 return S_OK;
             }
             // The driver takes no gain above 50 while streaming.
-            if (id == kGain && value > 50)
+            if (id == kControlGain && value > 50)
                 return HRESULT_FROM_WIN32(ERROR_BUSY);
             c.value = value;
             return S_OK;
@@ -218,21 +215,21 @@ TEST_F(CameraPagesTest, ButtonsReadOnlyControlsAndRefusals)
         testing::internal::CaptureStderr();
         gtk_range_set_value(GTK_RANGE(gain), 80);
         said = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(camera_->Value(kGain), 10);
+        EXPECT_EQ(camera_->Value(kControlGain), 10);
         EXPECT_EQ(gtk_range_get_value(GTK_RANGE(gain)), 10);
         EXPECT_EQ(Status(sheet), "Gain: the device refused 80 (busy).");
         SaveScreenshot(sheet, "sheet-camera-controls.png");
         gtk_range_set_value(GTK_RANGE(gain), 40);
-        EXPECT_EQ(camera_->Value(kGain), 40);
+        EXPECT_EQ(camera_->Value(kControlGain), 40);
         EXPECT_EQ(Status(sheet), "");
 
         // "Default" writes the values back, never an action or a
         // read-only control.
         const int presses = camera_->presses;
         gtk_button_clicked(GTK_BUTTON(FindNamed(sheet, "Default")));
-        EXPECT_EQ(camera_->Value(kGain), 10);
+        EXPECT_EQ(camera_->Value(kControlGain), 10);
         EXPECT_EQ(camera_->presses, presses);
-        EXPECT_EQ(camera_->Value(kExposureReadOnly), 100);
+        EXPECT_EQ(camera_->Value(kControlExposure), 100);
         checked = true;
         PressButton(sheet, "OK");
     });

@@ -7,6 +7,29 @@
 #include <cstring>
 #include <numeric>
 
+#include "dshow/devices/control_rules.h"
+
+// The named control ids are the kernel's, so that a camera's controls keep
+// theirs.
+static_assert(kControlBrightness == V4L2_CID_BRIGHTNESS);
+static_assert(kControlContrast == V4L2_CID_CONTRAST);
+static_assert(kControlSaturation == V4L2_CID_SATURATION);
+static_assert(kControlWhiteBalanceAuto == V4L2_CID_AUTO_WHITE_BALANCE);
+static_assert(kControlExposure == V4L2_CID_EXPOSURE);
+static_assert(kControlGainAuto == V4L2_CID_AUTOGAIN);
+static_assert(kControlGain == V4L2_CID_GAIN);
+static_assert(kControlSharpness == V4L2_CID_SHARPNESS);
+static_assert(kControlPowerLineFrequency == V4L2_CID_POWER_LINE_FREQUENCY);
+static_assert(kControlHueAuto == V4L2_CID_HUE_AUTO);
+static_assert(kControlBacklightCompensation == V4L2_CID_BACKLIGHT_COMPENSATION);
+static_assert(kControlExposureAuto == V4L2_CID_EXPOSURE_AUTO);
+static_assert(kControlExposureAbsolute == V4L2_CID_EXPOSURE_ABSOLUTE);
+static_assert(kControlExposureAutoPriority == V4L2_CID_EXPOSURE_AUTO_PRIORITY);
+static_assert(kControlPanReset == V4L2_CID_PAN_RESET);
+static_assert(kControlFocusAuto == V4L2_CID_FOCUS_AUTO);
+static_assert(kExposureManual == V4L2_EXPOSURE_MANUAL);
+static_assert(kExposureAperturePriority == V4L2_EXPOSURE_APERTURE_PRIORITY);
+
 namespace v4l2 {
 
 namespace {

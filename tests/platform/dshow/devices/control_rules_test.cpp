@@ -38,9 +38,9 @@ OrvexControlInfo ExposureMode(long value)
 
 TEST(ControlRules, ModesAreWrittenFirstAndWhatCannotBeWrittenIsSaidWhy)
 {
-    OrvexControlInfo button{0x009A0906, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0,
-                            {},         false};
-    OrvexControlInfo measured = Integer(0x00980913, 0, 255, 40);
+    OrvexControlInfo button{
+        kControlPanReset, "Pan, Reset", OrvexControl_Button, 0, 0, 0, 0, 0, {}, false};
+    OrvexControlInfo measured = Integer(kControlGain, 0, 255, 40);
     measured.readOnly = true;
     const std::vector<OrvexControlInfo> controls = {
         Integer(kControlBrightness, -64, 64, 0),
