@@ -48,6 +48,13 @@ struct _GtkWidget;
 _GtkWidget* orvexPerformanceDialogWindow();
 const char* orvexPerformanceDialogValue(int field);
 
+// The environment under which the device list, read when the library is
+// loaded, holds the built-in demo camera and nothing else: envp without the
+// device variables, then ORVEX_REAL_DEVICES=0 and ORVEX_DEMO_CAMERA=1. Null
+// when envp is that already (or there is no memory). The array is malloc'd;
+// its strings are envp's or static.
+char** orvexDemoEnvironment(char** envp);
+
 // Reads the protected static geometry for the library's own parts.
 struct OrvexFilterAccess {
     static int Width() { return COrvexFilter::imageWidth; }
