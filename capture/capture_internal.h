@@ -1,32 +1,13 @@
 // What the capture library's own parts share and do not export.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
-#include <cstdint>
 
 #include "orvex.h"
 #include "win/win.h"
 
 constexpr int kMaxFilters = 10;
 constexpr UINT WM_PERF_FRAME = 7000;
-
-// The capture state: no graph, a graph built and stopped, or running.
-enum CaptureState : int {
-    kCaptureNoGraph = 0,
-    kCaptureReady = 1,
-    kCaptureRunning = 2,
-};
-extern std::atomic<int> g_nCaptureState;
-
-// The performance record, written by the frame dispatch while the
-// performance dialog is open and read by the dialog.
-extern std::atomic<HWND> g_hPerfDlg;
-extern std::atomic<std::int64_t> g_qpcPrevFrameStart;
-extern std::atomic<std::int64_t> g_qpcFrameStart;
-extern std::atomic<std::int64_t> g_qpcFrameEnd;
-extern std::atomic<std::int64_t> g_tscFrameStart;
-extern std::atomic<std::int64_t> g_tscFrameEnd;
 
 // The filter in stack slot `index` (null for an empty or unknown slot).
 COrvexFilter* orvexFilterAt(int index);
@@ -61,14 +42,18 @@ inline void orvexCopyName(char* to, const char* from, std::size_t size)
 // Publishes the geometry of BGR24 frames of width x height to every filter.
 void orvexSetImageGeometry(int width, int height);
 
-// The performance dialog's state, and for tests its window and the text of a
-// value field by control id (null while it is closed).
-extern int g_nPerfFrames;
-extern int g_nPerfSamples;
-extern int g_nPerfPos;
+// For tests: the performance dialog's window and the text of a value field
+// by control id (null while it is closed).
 struct _GtkWidget;
 _GtkWidget* orvexPerformanceDialogWindow();
 const char* orvexPerformanceDialogValue(int field);
+
+// The environment under which the device list, read when the library is
+// loaded, holds the built-in demo camera and nothing else: envp without the
+// device variables, then ORVEX_REAL_DEVICES=0 and ORVEX_DEMO_CAMERA=1. Null
+// when envp is that already (or there is no memory). The array is malloc'd;
+// its strings are envp's or static.
+char** orvexDemoEnvironment(char** envp);
 
 // Reads the protected static geometry for the library's own parts.
 struct OrvexFilterAccess {

@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "capture_internal.h"
+#include "capture_record.h"
 
 namespace {
 
@@ -26,15 +27,6 @@ bool CaptureRunning()
 }
 
 }  // namespace
-
-std::atomic<int> g_nCaptureState{kCaptureNoGraph};
-
-std::atomic<HWND> g_hPerfDlg{nullptr};
-std::atomic<std::int64_t> g_qpcPrevFrameStart{0};
-std::atomic<std::int64_t> g_qpcFrameStart{0};
-std::atomic<std::int64_t> g_qpcFrameEnd{0};
-std::atomic<std::int64_t> g_tscFrameStart{0};
-std::atomic<std::int64_t> g_tscFrameEnd{0};
 
 COrvexFilter::~COrvexFilter() = default;
 void COrvexFilter::Transform(unsigned char*) {}

@@ -196,6 +196,19 @@ ORVEX_API void orvexShowCrossBarDlg();
 // open, a second call brings it to the front. The host's windows stay usable.
 ORVEX_API void orvexShowPerformanceDlg();
 
+// ---- the demo camera -----------------------------------------------------------
+
+// Runs the program again at once (execve of /proc/self/exe with argv), with
+// the built-in demo camera as its only device: envp without the device
+// variables, then ORVEX_REAL_DEVICES=0 and ORVEX_DEMO_CAMERA=1. The device
+// list is read when the library is loaded, so a program calls this before
+// anything else, at the latest first thing in main; it uses nothing the
+// library's load sets up and may be called from the program's
+// .preinit_array. Returns only when envp is that environment already (so a
+// program never restarts twice), or when the program cannot be run again,
+// said in one line on standard error after "program: ".
+ORVEX_API void orvexRestartWithDemoCamera(const char* program, char** argv, char** envp);
+
 // The library's error box: a printf-style message captioned "Orvex - ERROR".
 // Returns the box's result (1 when confirmed).
 ORVEX_API int orvexReportError(const char* format, ...) __attribute__((format(printf, 1, 2)));

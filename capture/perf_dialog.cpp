@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "capture_internal.h"
-#include "sources.h"
+#include "capture_record.h"
 
 namespace {
 
@@ -53,9 +53,6 @@ PerfDialogState g_perf;
 
 }  // namespace
 
-int g_nPerfFrames = 0;
-int g_nPerfSamples = 0;
-int g_nPerfPos = 0;
 float g_fProcTimeMs[kRing];
 float g_fFps[kRing];
 int g_nCyclesPerElement[kRing];

@@ -8,19 +8,6 @@
 #include "capture_internal.h"
 #include "com/com.h"
 
-int g_nSourceCount = 0;
-char* g_szSourceNames[kMaxSources] = {};
-int g_nCurrentSource = 0;
-int g_nRequestedWidth = 320;
-int g_nRequestedHeight = 240;
-int g_nFrameWidth = 0;
-int g_nFrameHeight = 0;
-ResolutionCandidate g_ResolutionTable[kResolutionCount] = {
-    {640, 480, 0, false}, {352, 288, 0, false}, {320, 240, 0, false},
-    {160, 120, 0, false}, {80, 60, 0, false},
-};
-IAMStreamConfig* g_pStreamConfig = nullptr;
-
 namespace {
 
 // A copy of at most kMaxSourceNameChars UTF-8 characters of name; a

@@ -2,9 +2,11 @@
 // (light, exposure, framing) before playing, and the example of a host with
 // filters of its own.
 #include <gtk/gtk.h>
+#include <unistd.h>
 
 #include <cstdio>
 
+#include "orvex.h"
 #include "view_options.h"
 #include "viewer_window.h"
 
@@ -25,8 +27,10 @@ int main(int argc, char** argv)
         case ViewOptions::kRun:
             break;
     }
+    // The devices are read when the capture library is loaded: the demo
+    // camera takes a new start of the program.
     if (options.demo)
-        RestartWithDemoCamera(argv);
+        orvexRestartWithDemoCamera("orvex-view", argv, environ);
     if (!gtk_init_check(&argc, &argv)) {
         std::fprintf(stderr, "orvex-view: cannot open a display\n");
         return 1;

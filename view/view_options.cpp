@@ -1,7 +1,5 @@
 #include "view_options.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -80,19 +78,4 @@ void PrintViewUsage(std::FILE* out)
         "file (capture.bmp at first), Ctrl+S chooses the file, F toggles full\n"
         "screen, Esc leaves it.\n",
         out);
-}
-
-void RestartWithDemoCamera(char** argv)
-{
-    const char* demo = std::getenv("ORVEX_DEMO_CAMERA");
-    const char* real = std::getenv("ORVEX_REAL_DEVICES");
-    if (demo && std::strcmp(demo, "1") == 0 && real && std::strcmp(real, "0") == 0 &&
-        std::getenv("ORVEX_VIRTUAL_DEVICES") == nullptr)
-        return;
-    setenv("ORVEX_DEMO_CAMERA", "1", 1);
-    setenv("ORVEX_REAL_DEVICES", "0", 1);
-    unsetenv("ORVEX_VIRTUAL_DEVICES");
-    execv("/proc/self/exe", argv);
-    std::fprintf(stderr, "orvex-view: cannot switch to the demo camera: %s\n",
-                 std::strerror(errno));
 }

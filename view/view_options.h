@@ -16,9 +16,3 @@ struct ViewOptions {
 
 ViewOptions ParseViewOptions(int argc, char** argv);
 void PrintViewUsage(std::FILE* out);
-
-// With --demo: the program runs itself again at once with the demo camera as
-// its only device (the capture library reads its devices when it is loaded,
-// so the environment must say so before the program starts). Returns only
-// when that was done already or cannot be done.
-void RestartWithDemoCamera(char** argv);

@@ -1,4 +1,4 @@
-// The capture library's graph and video-window calls as the shell makes them.
+// The capture library's calls as the shell makes them.
 // The program routes them to the library itself (library_calls.cpp, linked
 // into the executable only); tests route them to stand-ins that record what
 // the shell asked for, so the shell's windows, menu and keys are tested
@@ -8,12 +8,17 @@
 #include "orvex.h"
 
 struct CaptureCalls {
+    void (*setResolution)(int width, int height) = nullptr;
+    int (*pushFilter)(COrvexFilter* filter) = nullptr;
     HRESULT (*initialize)(HWND window) = nullptr;
     void (*finalize)() = nullptr;
     HRESULT (*startCapture)() = nullptr;
     HRESULT (*setSource)(int index) = nullptr;
     int (*isRunning)() = nullptr;
     int (*isSourceCrossBar)() = nullptr;
+    int (*sourceCount)() = nullptr;
+    const char* (*sourceName)(int index) = nullptr;
+    int (*currentSource)() = nullptr;
     HRESULT (*resizeVideoWindow)() = nullptr;
     void (*toggleFullScreen)() = nullptr;
     int (*isFullScreen)() = nullptr;
@@ -22,6 +27,7 @@ struct CaptureCalls {
     void (*showPropertiesDlg)() = nullptr;
     HRESULT (*showResolutionDlg)() = nullptr;
     void (*showCrossBarDlg)() = nullptr;
+    void (*showPerformanceDlg)() = nullptr;
     void (*keepPathStats)(int on) = nullptr;
     OrvexPathStats (*pathStats)() = nullptr;
 };

@@ -120,7 +120,7 @@ GtkWidget* ContextMenu::AddDevice(int index, const char* name)
     HideEmptyCheckBox(item);
     const int command = kCmdFirstDevice + index;
     g_object_set_data(G_OBJECT(item), "command-id", GINT_TO_POINTER(command));
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), index == orvexGetCurrentSource());
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), index == Capture().currentSource());
     g_signal_connect(item, "activate", G_CALLBACK(OnActivate), this);
     gtk_menu_shell_append(GTK_MENU_SHELL(Submenu(kDevicesMenu)), item);
     gtk_widget_show(item);
@@ -162,9 +162,9 @@ void ContextMenu::BuildDevicesMenu()
         Forget(crossbar);
 
     // Slots without a readable name keep their index but are not listed.
-    const int count = orvexGetSourceCount();
+    const int count = Capture().sourceCount();
     for (int i = 0, listed = 0; i <= kCmdLastDevice - kCmdFirstDevice && listed < count; ++i) {
-        if (const char* name = orvexGetSourceName(i)) {
+        if (const char* name = Capture().sourceName(i)) {
             AddDevice(i, name);
             ++listed;
         }

@@ -5,12 +5,17 @@
 CaptureCalls LibraryCaptureCalls()
 {
     CaptureCalls calls;
+    calls.setResolution = orvexSetResolution;
+    calls.pushFilter = orvexPushFilter;
     calls.initialize = orvexInitialize;
     calls.finalize = orvexFinalize;
     calls.startCapture = orvexStartCapture;
     calls.setSource = orvexSetSource;
     calls.isRunning = orvexIsRunning;
     calls.isSourceCrossBar = orvexIsSourceCrossBar;
+    calls.sourceCount = orvexGetSourceCount;
+    calls.sourceName = orvexGetSourceName;
+    calls.currentSource = orvexGetCurrentSource;
     calls.resizeVideoWindow = orvexResizeVideoWindow;
     calls.toggleFullScreen = orvexToggleFullScreen;
     calls.isFullScreen = orvexIsFullScreen;
@@ -19,6 +24,7 @@ CaptureCalls LibraryCaptureCalls()
     calls.showPropertiesDlg = orvexShowPropertiesDlg;
     calls.showResolutionDlg = orvexShowResolutionDlg;
     calls.showCrossBarDlg = orvexShowCrossBarDlg;
+    calls.showPerformanceDlg = orvexShowPerformanceDlg;
     calls.keepPathStats = orvexKeepPathStats;
     calls.pathStats = orvexGetPathStats;
     return calls;

@@ -6,6 +6,7 @@
 
 #include "common/startup_times.h"
 #include "deinterlace_filter.h"
+#include "orvex.h"
 #include "play/game_filter.h"
 #include "shell/command_line.h"
 #include "shell/library_calls.h"
@@ -35,7 +36,7 @@ void ChooseDevicesBeforeLibrariesLoad(int argc, char** argv, char** envp)
 {
     NoteStartupStep(StartupStep::kPreinit);
     if (CommandLineAsksForDemo(argc, argv))
-        RestartWithDemoCamera(argv, envp);
+        orvexRestartWithDemoCamera("orvex", argv, envp);
 }
 
 __attribute__((section(".preinit_array"),

@@ -154,7 +154,7 @@ void MainWindow::Command(int command)
             Capture().toggleFullScreen();
             break;
         case kCmdPerformance:
-            orvexShowPerformanceDlg();
+            Capture().showPerformanceDlg();
             break;
         case kCmdSetup:
             Setup().Run(GTK_WINDOW(window_));

@@ -49,20 +49,20 @@ void BringUpCapture(HWND window, ContextMenu* menu, CGameFilter& game, CFrameCou
         Capture().recordVideo(options.record.c_str());
     if ((stats != nullptr || StartupTimesKept()) && Capture().keepPathStats)
         Capture().keepPathStats(1);
-    orvexSetResolution(options.width, options.height);
+    Capture().setResolution(options.width, options.height);
     Capture().initialize(window);
     if (menu != nullptr)
         menu->BuildDevicesMenu();
     Capture().setSource(0);
     NoteStartupStep(StartupStep::kCaptureUp);
     if (stats != nullptr)
-        orvexPushFilter(stats->Begin());
-    orvexPushFilter(&game);
+        Capture().pushFilter(stats->Begin());
+    Capture().pushFilter(&game);
     game.SetEnable(1);
     if (counter != nullptr)
-        orvexPushFilter(counter);  // after the game: it counts finished frames
+        Capture().pushFilter(counter);  // after the game: it counts finished frames
     if (stats != nullptr)
-        orvexPushFilter(stats->End());
+        Capture().pushFilter(stats->End());
     Capture().startCapture();
     NoteStartupStep(StartupStep::kCaptureStarted);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "capture_internal.h"
+#include "capture_record.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ class FilterStackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_nCaptureState = kCaptureNoGraph;
+        orvexSetCaptureState(kCaptureNoGraph);
         while (orvexGetFilterCount() > 0) orvexPopFilter();
         SetErrorBoxHook([this](const char* caption, const char* text) {
             boxes.push_back(std::string(caption) + "|" + text);
@@ -49,7 +50,7 @@ protected:
     void TearDown() override
     {
         SetErrorBoxHook({});
-        g_nCaptureState = kCaptureNoGraph;
+        orvexSetCaptureState(kCaptureNoGraph);
         while (orvexGetFilterCount() > 0) orvexPopFilter();
     }
     std::vector<std::string> boxes;
@@ -88,7 +89,8 @@ TEST_F(FilterStackTest, RefusedWhileCaptureRuns)
 {
     ProbeFilter a;
     orvexPushFilter(&a);
-    g_nCaptureState = kCaptureRunning;
+    orvexSetCaptureState(kCaptureReady);
+    orvexSetCaptureState(kCaptureRunning);
     // Running is tested before capacity.
     EXPECT_EQ(orvexPushFilter(&a), IDOK);
     orvexPopFilter();

@@ -99,13 +99,19 @@ protected:
         g_pBasicVideo = nullptr;
         g_pMediaControl = nullptr;
         g_bOverlay = 0;
-        g_nCaptureState = kCaptureNoGraph;
+        orvexSetCaptureState(kCaptureNoGraph);
         SetErrorBoxHook(nullptr);
         if (host_)
             gtk_widget_destroy(host_);
     }
 
     HWND Host() const { return HwndFromWidget(host_); }
+    // Capture running, as far as the record says, by the one way there.
+    static void Running()
+    {
+        orvexSetCaptureState(kCaptureReady);
+        orvexSetCaptureState(kCaptureRunning);
+    }
     // The capture record pointing at the pipeline's renderer.
     void Record(RendererPipeline& r, Control& control)
     {
@@ -229,7 +235,7 @@ TEST_F(VideoWindow, ToggleTwiceReturnsToTheHostWindow)
     Control control(&r);
     Record(r, control);
     orvexInitVideoWindow();
-    g_nCaptureState = kCaptureRunning;
+    Running();
     ASSERT_TRUE(r.Play());
     ASSERT_TRUE(r.WaitFrames(3));
     GtkWidget* video = VideoInHost();
@@ -268,7 +274,7 @@ TEST_F(VideoWindow, ToggleLeavesAStoppedGraphStopped)
     Control control(&r);
     Record(r, control);
     orvexInitVideoWindow();
-    g_nCaptureState = kCaptureReady;
+    orvexSetCaptureState(kCaptureReady);
     orvexToggleFullScreen();
     EXPECT_EQ(orvexIsFullScreen(), 1);
     orvexToggleFullScreen();
@@ -293,7 +299,7 @@ TEST_F(VideoWindow, OverlayPathAndUnknownModeSwitchTheHostWindow)
         g_bOverlay = overlay;
         if (!overlay)
             g_pVideoWindow = &unknown;
-        g_nCaptureState = kCaptureRunning;
+        Running();
 
         orvexToggleFullScreen();
         EXPECT_TRUE(IsZoomed(Host()));
@@ -337,7 +343,7 @@ TEST_F(VideoWindow, ARefusedSwitchIsReported)
         Control control;
         g_pVideoWindow = &window;
         g_pMediaControl = &control;
-        g_nCaptureState = kCaptureRunning;
+        Running();
         orvexToggleFullScreen();
         EXPECT_EQ(boxes_, std::vector<std::string>{c.box});
         EXPECT_EQ(g_lastHRESULT, E_FAIL);

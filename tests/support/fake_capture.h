@@ -1,7 +1,9 @@
-// Stand-ins for the capture library's graph and video-window calls, for
-// testing the shell without a capture pipeline: they record what the shell
-// asked for and keep the little state it reads back (full screen, crossbar,
-// current device). With `log` set, each call is also printed there.
+// Stand-ins for the capture library's calls, for testing the shell without a
+// capture pipeline: they record what the shell asked for and keep the little
+// state it reads back (full screen, crossbar, current device). The device
+// list and the performance dialog are the library's own, which need no
+// graph: a test declares virtual devices and reads the list itself. With
+// `log` set, each call is also printed there.
 #pragma once
 
 #include <cstdio>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "shell/capture_calls.h"
-#include "sources.h"
 
 struct FakeCapture {
     static inline int fullScreen = 0;
@@ -19,6 +20,9 @@ struct FakeCapture {
     static inline int finalized = 0;
     static inline int starts = 0;
     static inline int resizes = 0;
+    static inline int current = 0;
+    static inline int width = 0, height = 0;           // the frame size asked for
+    static inline std::vector<COrvexFilter*> filters;  // pushed, in order
     // The device dialogs opened, in order: "properties", "resolution", "crossbar".
     static inline std::vector<std::string> dialogs;
     static inline std::vector<int> sources;
@@ -36,15 +40,24 @@ struct FakeCapture {
     static void Reset()
     {
         fullScreen = crossbar = running = initialized = finalized = starts = resizes = 0;
+        current = width = height = 0;
+        filters.clear();
         sources.clear();
         dialogs.clear();
         recording.clear();
-        g_nCurrentSource = 0;
     }
 
     static CaptureCalls Calls()
     {
         CaptureCalls c;
+        c.setResolution = [](int w, int h) {
+            width = w;
+            height = h;
+        };
+        c.pushFilter = [](COrvexFilter* filter) {
+            filters.push_back(filter);
+            return static_cast<int>(filters.size());
+        };
         c.initialize = [](HWND) -> HRESULT {
             Note("initialize");
             ++initialized;
@@ -64,11 +77,14 @@ struct FakeCapture {
         c.setSource = [](int index) -> HRESULT {
             Note("set source");
             sources.push_back(index);
-            g_nCurrentSource = index;
+            current = index;
             return S_OK;
         };
         c.isRunning = [] { return running; };
         c.isSourceCrossBar = [] { return crossbar; };
+        c.sourceCount = orvexGetSourceCount;
+        c.sourceName = orvexGetSourceName;
+        c.currentSource = [] { return current; };
         c.resizeVideoWindow = []() -> HRESULT {
             ++resizes;
             return S_OK;
@@ -83,6 +99,7 @@ struct FakeCapture {
             return S_OK;
         };
         c.showCrossBarDlg = [] { dialogs.push_back("crossbar"); };
+        c.showPerformanceDlg = orvexShowPerformanceDlg;
         return c;
     }
 };

@@ -26,6 +26,7 @@ protected:
             return IDOK;
         });
         orvexSetResolution(352, 288);
+        g_nCurrentSource = 0;  // the stand-ins' reset leaves the library's alone
         captureUp_ = true;
         ASSERT_EQ(Capture().initialize(window->Handle()), S_OK);
         window->Menu().BuildDevicesMenu();

@@ -14,6 +14,7 @@
 #include "fake_capture.h"
 #include "game_fixture.h"
 #include "shell/main_window.h"
+#include "sources.h"
 
 class ShellTest : public ::testing::Test {
 protected:

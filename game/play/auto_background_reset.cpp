@@ -1,4 +1,7 @@
-// The game filter's motion-button object and the automatic background reset.
+// The automatic background reset: with nothing moving for a while, the empty
+// scene is taken anew. Also the lifetime of the game filter's motion-button
+// detector, which the reset watches the whole frame with and the screens'
+// buttons share.
 #include "common/game_clock.h"
 #include "play/game_filter.h"
 #include "vision/motion_button.h"

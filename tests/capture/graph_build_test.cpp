@@ -1,0 +1,165 @@
+// Building the capture graph: the path it holds for each kind of device, the
+// frame size it chooses and the geometry it gives the filters.
+#include "capture_graph_fixture.h"
+
+namespace {
+
+TEST_F(CaptureGraphTest, IndexPastTheDevicesFailsInCreateGraph)
+{
+    Devices(kPattern);
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    for (int index : {1, 7}) {
+        boxes_.clear();
+        EXPECT_EQ(orvexSetSource(index), E_FAIL);
+        EXPECT_EQ(
+            boxes_,
+            (std::vector<std::string>{"FAILED(lastHRESULT=0x80004005) in orvexCreateGraph()\n"}));
+        EXPECT_EQ(g_nCaptureState, kCaptureNoGraph);
+        // Without a graph nothing may run.
+        EXPECT_EQ(orvexStartCapture(), E_FAIL);
+    }
+    // A device that is there can be chosen again.
+    boxes_.clear();
+    EXPECT_EQ(orvexSetSource(0), S_OK);
+    EXPECT_EQ(g_nCaptureState, kCaptureReady);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(CaptureGraphTest, GraphHoldsTheCapturePathByName)
+{
+    Devices(kPattern);
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    for (const char* name : {"Video Capture", "OrvexProxy Filter", "Video Renderer"})
+        EXPECT_TRUE(HasFilter(name)) << name;
+    EXPECT_FALSE(HasFilter("Overlay Mixer"));
+    EXPECT_EQ(g_bOverlay, 0);
+    EXPECT_EQ(orvexIsSourceCrossBar(), 0);
+    EXPECT_EQ(g_pDVDecoder, nullptr);
+    EXPECT_NE(g_pMediaControl, nullptr);
+    EXPECT_NE(g_pVideoWindow, nullptr);
+    EXPECT_NE(g_pBasicVideo, nullptr);
+}
+
+TEST_F(CaptureGraphTest, VideoPortGoesToAnOverlayRendererNeverShown)
+{
+    Devices("name=Port; kind=pattern; video-port=yes\n");
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(g_bOverlay, 1);
+    EXPECT_TRUE(HasFilter("Overlay Mixer"));
+    IBaseFilter* renderer = nullptr;
+    ASSERT_EQ(g_pGraphBuilder->FindFilterByName("Overlay Video Renderer", &renderer), S_OK);
+    IVideoWindow* window = nullptr;
+    ASSERT_EQ(renderer->QueryInterface(IID_IVideoWindow, reinterpret_cast<void**>(&window)), S_OK);
+    long visible = OATRUE;
+    OAHWND owner = Window();
+    window->get_Visible(&visible);
+    window->get_Owner(&owner);
+    EXPECT_EQ(visible, OAFALSE);
+    EXPECT_EQ(owner, nullptr);
+    window->Release();
+    renderer->Release();
+    // The capture path still reaches the filters.
+    RecordingFilter& filter = NewFilter();
+    orvexPushFilter(&filter);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    EXPECT_TRUE(RunUntil([&] { return filter.frames > 2; }));
+    orvexStopCapture();
+}
+
+TEST_F(CaptureGraphTest, CrossbarAndDvDecoderAreFound)
+{
+    Devices(
+        "name=Board; kind=pattern; crossbar=Composite,S-Video\n"
+        "name=Camcorder; kind=pattern; dv-decoder=yes\n");
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(orvexIsSourceCrossBar(), 1);
+    EXPECT_EQ(g_pDVDecoder, nullptr);
+    ASSERT_EQ(orvexSetSource(1), S_OK);
+    EXPECT_EQ(orvexIsSourceCrossBar(), 0);
+    ASSERT_NE(g_pDVDecoder, nullptr);
+    EXPECT_TRUE(HasFilter("DV Video Decoder"));
+}
+
+TEST_F(CaptureGraphTest, SizeFallbackDescribesTheFrames)
+{
+    Devices("name=Board; kind=pattern; sizes=320x240,160x120\n");
+    orvexSetResolution(352, 288);
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(g_nRequestedWidth, 320);
+    EXPECT_EQ(g_nRequestedHeight, 240);
+    EXPECT_EQ(OrvexFilterAccess::WidthStep(), 960);
+    EXPECT_EQ(OrvexFilterAccess::Size(), 230400);
+    RecordingFilter& filter = NewFilter();
+    orvexPushFilter(&filter);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    EXPECT_TRUE(RunUntil([&] { return filter.frames > 0; }));
+    EXPECT_EQ(filter.width, 320);
+    EXPECT_EQ(filter.height, 240);
+}
+
+// Left as they were by the build; filters still never run with a geometry
+// that does not describe their frames.
+TEST_F(CaptureGraphTest, DeviceRefusingEverySizeKeepsItsFormat)
+{
+    for (const char* line : {"name=Odd; kind=pattern; sizes=100x80\n",
+                             "name=Other; kind=pattern; sizes=100x80; format=other\n"}) {
+        SCOPED_TRACE(line);
+        Devices(line);
+        orvexSetImageGeometry(0, 0);
+        orvexSetResolution(320, 240);
+        ASSERT_EQ(orvexInitialize(Window()), S_OK);
+        EXPECT_EQ(g_nCaptureState, kCaptureReady);
+        EXPECT_EQ(OrvexFilterAccess::Width(), 0);
+        EXPECT_EQ(g_nFrameWidth, 0);
+        EXPECT_EQ(g_nRequestedWidth, 320);
+        IOrvexFormatLog* log = nullptr;
+        ASSERT_EQ(
+            g_pStreamConfig->QueryInterface(IID_IOrvexFormatLog, reinterpret_cast<void**>(&log)),
+            S_OK);
+        // A format block of another kind is not written at all.
+        const bool other = std::string(line).find("format=other") != std::string::npos;
+        EXPECT_EQ(log->SetFormatCalls(), other ? 0 : 5);
+        log->Release();
+
+        RecordingFilter& filter = NewFilter();
+        orvexPushFilter(&filter);
+        ASSERT_EQ(orvexStartCapture(), S_OK);
+        EXPECT_TRUE(RunUntil([&] { return filter.frames > 0; }));
+        EXPECT_EQ(filter.width, 100);
+        EXPECT_EQ(filter.height, 80);
+        orvexFinalize();
+        orvexPopFilter();
+        g_hWnd = nullptr;
+    }
+}
+
+TEST_F(CaptureGraphTest, FramesArriveBottomUp)
+{
+    // The test picture's top rows are bars from white on the left; its bottom
+    // row starts dark. A camera's Motion-JPEG is decoded on the way.
+    for (const char* device : {"name=Bars; kind=pattern; pattern=smpte\n",
+                               "name=Jpeg; kind=pattern; pattern=smpte; compressed-only=yes\n"}) {
+        SCOPED_TRACE(device);
+        Devices(device);
+        orvexSetResolution(352, 288);
+        ASSERT_EQ(orvexInitialize(Window()), S_OK);
+        RecordingFilter& filter = NewFilter();
+        orvexPushFilter(&filter);
+        ASSERT_EQ(orvexStartCapture(), S_OK);
+        ASSERT_TRUE(RunUntil([&] { return filter.frames > 2; }));
+        EXPECT_EQ(HasFilter("MJPEG Decompressor"),
+                  std::string(device).find("compressed") != std::string::npos);
+        orvexFinalize();
+        orvexPopFilter();
+        g_hWnd = nullptr;
+        EXPECT_EQ(filter.width, 352);
+        EXPECT_EQ(filter.height, 288);
+        std::lock_guard lock(filter.rowsLock);
+        const unsigned char* top = filter.lastRow.data();  // the last row in memory
+        const unsigned char* bottom = filter.firstRow.data();
+        EXPECT_GT(top[0] + top[1] + top[2], 3 * 150);
+        EXPECT_LT(bottom[0] + bottom[1] + bottom[2], 3 * 100);
+    }
+}
+
+}  // namespace
