@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,12 +13,15 @@
 
 #include "dshow/devices/control_rules.h"
 #include "win/regular_file.h"
+#include "win/user_folders.h"
 
 namespace {
 
 // Far beyond any camera's list of controls.
 constexpr std::size_t kMaxFileBytes = 64 * 1024;
 constexpr std::size_t kMaxControls = 256;
+// A settings file's name, well within the 255 bytes a name may have.
+constexpr std::size_t kMaxKeyBytes = 200;
 
 std::string Hex(long id)
 {
@@ -40,13 +44,67 @@ std::string Describe(const SavedControl& c)
     return "control " + Hex(c.id) + (c.name.empty() ? "" : " (" + c.name + ")");
 }
 
-// Letters, digits, '.', '-' and '_' of text; anything else becomes '_'.
-std::string FileWord(const std::string& text)
+// The length of the well-formed UTF-8 sequence at text[i] of a character
+// from U+00A0 up (a letter of another script, as far as a file name is
+// concerned); 0 when there is none.
+std::size_t Utf8Letter(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    const std::size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                               : lead >= 0xE0                 ? 3
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                              : 0;
+    if (length == 0 || i + length > text.size())
+        return 0;
+    std::uint32_t code = lead & (0x7F >> length);
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = code << 6 | (byte(i + k) & 0x3F);
+    }
+    const std::uint32_t least[] = {0, 0, 0xA0, 0x800, 0x10000};
+    const bool ok =
+        code >= least[length] && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF);
+    return ok ? length : 0;
+}
+
+// Letters, digits, '.', '-' and '_' of text, and the letters of other
+// scripts; anything else becomes '_' (*replaced then says so).
+std::string FileWord(const std::string& text, bool* replaced)
 {
     std::string word;
-    for (unsigned char ch : text)
-        word += std::isalnum(ch) || ch == '.' || ch == '-' || ch == '_' ? char(ch) : '_';
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char ch = static_cast<unsigned char>(text[i]);
+        if (std::isalnum(ch) || ch == '.' || ch == '-' || ch == '_') {
+            word += char(ch);
+            ++i;
+        } else if (const std::size_t n = ch >= 0x80 ? Utf8Letter(text, i) : 0; n > 0) {
+            word.append(text, i, n);
+            i += n;
+        } else {
+            word += '_';
+            *replaced = true;
+            ++i;
+        }
+    }
     return word;
+}
+
+bool Ascii(const std::string& text)
+{
+    return std::all_of(text.begin(), text.end(),
+                       [](char ch) { return static_cast<unsigned char>(ch) < 0x80; });
+}
+
+// Eight hexadecimal digits of a 64-bit FNV-1a hash of the text.
+std::string ShortHash(const std::string& text)
+{
+    std::uint64_t h = 14695981039346656037ull;
+    for (unsigned char ch : text) h = (h ^ ch) * 1099511628211ull;
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", static_cast<unsigned>(h ^ (h >> 32)));
+    return hex;
 }
 
 // A name as a line holds it: control characters as spaces, none at either
@@ -91,15 +149,6 @@ bool ParseLine(const std::string& line, SavedControl* c, std::string* why)
     c->value = value;
     c->name = Printable(p);
     return true;
-}
-
-std::string ConfigFolder()
-{
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg != nullptr && xdg[0] == '/')
-        return xdg;
-    const char* home = std::getenv("HOME");
-    return std::string(home ? home : "") + "/.config";
 }
 
 bool MakeFolders(const std::string& path)
@@ -155,17 +204,36 @@ std::string Problem(const std::vector<SavedControl>& saved, const ControlSkip& s
 
 std::string CameraSettingsKey(const CameraIdentity& camera)
 {
-    if (!camera.serial.empty())
-        return "usb-" + FileWord(camera.vendorId) + "-" + FileWord(camera.productId) + "-" +
-               FileWord(camera.serial);
-    if (!camera.busPath.empty())
-        return "bus-" + FileWord(camera.busPath);
-    return "name-" + FileWord(camera.name);
+    bool replaced = false;
+    std::string key, from;
+    if (!camera.serial.empty()) {
+        from = camera.vendorId + camera.productId + camera.serial;
+        key = "usb-" + FileWord(camera.vendorId, &replaced) + "-" +
+              FileWord(camera.productId, &replaced) + "-" + FileWord(camera.serial, &replaced);
+    } else if (!camera.busPath.empty()) {
+        from = camera.busPath;
+        key = "bus-" + FileWord(camera.busPath, &replaced);
+    } else {
+        from = camera.name;
+        key = "name-" + FileWord(camera.name, &replaced);
+    }
+    // A key from plain ASCII is what it has always been, so that no saved
+    // file is lost. Otherwise two identities that differ only in what was
+    // replaced (or beyond what a file name holds) must not share a key.
+    if ((replaced && !Ascii(from)) || key.size() > kMaxKeyBytes) {
+        std::size_t cut = std::min(key.size(), kMaxKeyBytes);
+        while (cut > 0 && (static_cast<unsigned char>(key[cut]) & 0xC0) == 0x80) --cut;
+        key = key.substr(0, cut) + "-" +
+              ShortHash(camera.vendorId + '\0' + camera.productId + '\0' + camera.serial + '\0' +
+                        camera.busPath + '\0' + camera.name);
+    }
+    return key;
 }
 
 std::string CameraSettingsPath(const CameraIdentity& camera)
 {
-    return ConfigFolder() + "/orvex/cameras/" + CameraSettingsKey(camera);
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/orvex/cameras/" + CameraSettingsKey(camera);
 }
 
 std::vector<SavedControl> ParseCameraSettings(const std::string& text,
@@ -226,10 +294,12 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
 void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera)
 {
     const std::string path = CameraSettingsPath(camera);
+    if (path.empty() || device == nullptr)
+        return;
     std::string text;
     int error = 0;
     const FileRead read = ReadRegularFile(path, kMaxFileBytes, &text, &error);
-    if (read == FileRead::Missing || device == nullptr)
+    if (read == FileRead::Missing)
         return;
     std::vector<std::string> problems;
     if (read != FileRead::Ok) {
@@ -252,6 +322,6 @@ bool SaveCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& came
     if (controls.empty())
         return true;  // nothing a user could have set
     const std::string path = CameraSettingsPath(camera);
-    return MakeFolders(path.substr(0, path.rfind('/'))) &&
+    return !path.empty() && MakeFolders(path.substr(0, path.rfind('/'))) &&
            WriteFileAtomically(path, FormatCameraSettings(controls));
 }

@@ -35,10 +35,14 @@ struct SavedControl {
 };
 
 // The camera's file name: from the USB vendor, product and serial where
-// there is a serial, else the bus path, else the name; only letters,
-// digits, '.', '-' and '_'.
+// there is a serial, else the bus path, else the name; only letters (of any
+// script), digits, '.', '-' and '_', the rest replaced by '_'. Distinct
+// identities get distinct names: where a name that is not plain ASCII had
+// characters replaced, or is long, a short hash of the whole identity is
+// added (plain ASCII keeps the name it has always had).
 std::string CameraSettingsKey(const CameraIdentity& camera);
-// $XDG_CONFIG_HOME/orvex/cameras/<key>, or under ~/.config when unset.
+// $XDG_CONFIG_HOME/orvex/cameras/<key>, or under ~/.config when unset
+// (win/user_folders.h); empty without a home folder.
 std::string CameraSettingsPath(const CameraIdentity& camera);
 
 // The controls a file holds, each id once; what was skipped is added to

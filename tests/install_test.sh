@@ -2,8 +2,9 @@
 # The installed game starts from any prefix: installed into a scratch
 # prefix, its desktop entry validates, its choice for a run without options
 # is a headless demo recording, its launcher (also through a link) plays a
-# headless demo game with HOME and the XDG folders in scratch folders, and a
-# launcher missing one of its parts says so and writes nothing.
+# headless demo game with HOME and the XDG folders in scratch folders (and
+# starts with HOME unset), and a launcher missing one of its parts says so
+# and writes nothing.
 # Arguments: cmake, the build folder.
 set -eu
 cmake=$1 build=$2
@@ -51,6 +52,14 @@ mkdir -p "$dir/links"
 ln -s "$dir/prefix/bin/kragmoor" "$dir/links/kragmoor"
 out=$(as_user linked timeout 60 "$dir/links/kragmoor" --version) || fail "the linked launcher failed"
 echo "$out" | grep -q '^Kragmoor' || fail "the linked launcher did not start the game: $out"
+
+# HOME unset (a service, a cron job): the launcher does not fail, and the
+# folders come from the XDG variables.
+out=$(as_user nohome env -u HOME timeout 60 "$dir/prefix/bin/kragmoor" --version) ||
+  fail "the launcher failed without HOME"
+echo "$out" | grep -q '^Kragmoor' || fail "without HOME the game did not start: $out"
+[ -d "$dir/nohome/data/kragmoor" ] && [ -s "$dir/nohome/config/orvex/registry" ] ||
+  fail "without HOME the folders were not the XDG ones"
 
 # A part missing: one line, status 1, nothing written for the user.
 rm "$(find "$dir/prefix" -name OrvexProxy.ax)"

@@ -19,7 +19,14 @@ cmake --build build -j "$(nproc)" --target orvex OrvexProxy orvex-regsvr
 chmod go-w build/bin/OrvexProxy.ax
 ./build/bin/orvex-regsvr build/bin/OrvexProxy.ax >/dev/null
 
-data=${XDG_DATA_HOME:-$HOME/.local/share}/kragmoor
+# The user's data folder: $XDG_DATA_HOME when absolute (a relative one is
+# ignored), else under the home folder, which is the password database's
+# when HOME is unset.
+home=${HOME:-$(getent passwd "$(id -u)" | cut -d: -f6)}
+case ${XDG_DATA_HOME:-} in
+  /*) data=$XDG_DATA_HOME/kragmoor ;;
+  *) data=$home/.local/share/kragmoor ;;
+esac
 mkdir -p "$data"
 for d in images sounds demo; do
   ln -sfn "$top/assets/$d" "$data/$d"

@@ -14,12 +14,58 @@
 namespace background_saver {
 namespace {
 
+// Renames what stands at path to its backup name (*kept), replacing the
+// oldest backup when every name is taken. Nothing at path is no failure.
+bool SetAside(const std::string& path, std::string* kept, std::string* why)
+{
+    const std::string name = BackupName(path);
+    if (std::rename(path.c_str(), name.c_str()) == 0) {
+        *kept = name;
+        return true;
+    }
+    if (errno == ENOENT)
+        return true;
+    *why = std::strerror(errno);
+    return false;
+}
+
 struct Job {
     std::string path;  // absolute: the folder the save was asked in
     std::string name;  // as the caller gave it, for messages
     std::string contents;
     bool setAside;
 };
+
+// Saves at once; `name` is the file as the caller named it, for messages.
+void Store(const std::string& path, const std::string& name, const std::string& contents,
+           bool setAside)
+{
+    // The new file is whole on the disk before the old one leaves its
+    // name: a save that fails (a full disk) leaves both as they were.
+    StagedFile staged;
+    std::string why;
+    if (!StageFile(path, contents, &staged, &why)) {
+        std::fprintf(stderr, "%s: cannot be written (%s); not saved\n", name.c_str(), why.c_str());
+        return;
+    }
+    std::string kept;
+    if (setAside && !SetAside(staged.target, &kept, &why)) {
+        DiscardStagedFile(staged);
+        std::fprintf(stderr, "%s: cannot be set aside (%s); not saved\n", name.c_str(),
+                     why.c_str());
+        return;
+    }
+    if (!CommitStagedFile(staged, &why)) {
+        std::fprintf(stderr, "%s: cannot be written (%s); not saved\n", name.c_str(), why.c_str());
+        return;
+    }
+    if (!kept.empty()) {
+        // Named as the caller named the file, where it was not a link.
+        if (staged.target == path)
+            kept = name + kept.substr(path.size());
+        std::fprintf(stderr, "%s: the list it held is kept as %s\n", name.c_str(), kept.c_str());
+    }
+}
 
 // One worker for the program, started by the first save and joined at exit
 // after the last queued save is written.
@@ -71,19 +117,7 @@ private:
         }
     }
 
-    static void Write(const Job& job)
-    {
-        if (job.setAside) {
-            const std::string aside = job.path + ".bak";
-            if (std::rename(job.path.c_str(), aside.c_str()) != 0 && errno != ENOENT) {
-                std::fprintf(stderr, "%s: cannot be set aside as %s.bak (%s); not saved\n",
-                             job.name.c_str(), job.name.c_str(), std::strerror(errno));
-                return;
-            }
-        }
-        if (!WriteFileAtomically(job.path, job.contents))
-            std::fprintf(stderr, "%s: cannot be written; not saved\n", job.name.c_str());
-    }
+    static void Write(const Job& job) { Store(job.path, job.name, job.contents, job.setAside); }
 
     std::mutex mutex_;
     std::condition_variable wake_, idle_;
@@ -100,6 +134,32 @@ Worker& TheWorker()
 }
 
 }  // namespace
+
+void SaveNow(const std::string& path, const std::string& contents, bool setAside)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    Store(error ? path : absolute.string(), path, contents, setAside);
+}
+
+std::string BackupName(const std::string& path)
+{
+    std::string oldest;
+    std::filesystem::file_time_type oldestTime;
+    for (int n = 0; n <= kMaxBackups; ++n) {
+        const std::string name = path + ".bak" + (n == 0 ? "" : "." + std::to_string(n));
+        std::error_code error;
+        const auto status = std::filesystem::symlink_status(name, error);
+        if (status.type() == std::filesystem::file_type::not_found)
+            return name;
+        const auto time = std::filesystem::last_write_time(name, error);
+        if (oldest.empty() || (!error && time < oldestTime)) {
+            oldest = name;
+            oldestTime = error ? oldestTime : time;
+        }
+    }
+    return oldest;
+}
 
 void Save(const std::string& path, const std::string& contents, bool setAside)
 {

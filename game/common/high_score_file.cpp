@@ -41,7 +41,7 @@ std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5
         while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
         if (end == digits)
             return entry + " cannot be read";
-        const int score = static_cast<int>(
+        entries[i].score = static_cast<int>(
             std::clamp(std::strtoll(text.substr(pos, end - pos).c_str(), nullptr, 10),
                        static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
         pos = end;
@@ -50,7 +50,6 @@ std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5
         while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
         if (end == pos)
             return entry + " cannot be read";
-        entries[i].score = score;
         SetHighScoreName(entries[i], text.substr(pos, end - pos));
         if (fault.empty() && end - pos >= sizeof entries[i].name)
             fault = entry + " has a name longer than 11 bytes";
@@ -76,13 +75,17 @@ std::string FormatHighScores(const HighScoreEntry (&entries)[5])
 HighScoreRead ReadHighScoreFile(HighScoreEntry (&entries)[5], std::string* why,
                                 const std::string& path)
 {
-    for (HighScoreEntry& e : entries) {
-        e.score = 0;
-        SetHighScoreName(e, kDefaultHighScoreName);
-    }
     std::string text;
     int error = 0;
     const FileRead read = ReadRegularFile(path, kMaxFileBytes, &text, &error);
+    // A file that cannot be opened gives the defaults; one that is read
+    // leaves what it does not hold as it was.
+    if (read == FileRead::Missing || read == FileRead::NotRegular || read == FileRead::Unreadable) {
+        for (HighScoreEntry& e : entries) {
+            e.score = 0;
+            SetHighScoreName(e, kDefaultHighScoreName);
+        }
+    }
     if (read == FileRead::Missing)
         return HighScoreRead::Missing;
     *why = read == FileRead::Ok ? ParseHighScores(text, entries)

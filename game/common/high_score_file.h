@@ -21,16 +21,19 @@ enum class HighScoreRead {
     Kept,     // anything else: what could be read, the defaults for the rest
 };
 
-// Fills `entries` from the file; every entry not read is the default (score
-// 0, "Kragmoor"). Unless the file was missing or read whole, *why tells in
-// a few words what kept it from being read whole.
+// Fills `entries` from the file. A file that is missing or cannot be
+// opened gives the default entries (score 0, "Kragmoor"); otherwise a
+// field that cannot be read leaves its entry as it was (a table that was
+// never read holds score 0 and an empty name). Unless the file was missing
+// or read whole, *why tells in a few words what kept it from being read
+// whole.
 HighScoreRead ReadHighScoreFile(HighScoreEntry (&entries)[5], std::string* why,
                                 const std::string& path = kHighScoreFile);
 
 // Reads "%d %s" pairs the way scanf would (white space separates, the first
-// field that cannot be read ends the reading), after a UTF-8 byte-order
-// mark if there is one. Returns what keeps `text` from being read whole,
-// empty when nothing does.
+// field that cannot be read ends the reading and leaves its entry's fields
+// from there as they were), after a UTF-8 byte-order mark if there is one. Returns what keeps
+// `text` from being read whole, empty when nothing does.
 std::string ParseHighScores(const std::string& text, HighScoreEntry (&entries)[5]);
 
 // The file's text: "%d %s\n" for each entry.

@@ -36,9 +36,8 @@ void CGameFilter::ReadHighScores()
         // Not yet on the streaming thread: written at once.
         WriteFileAtomically(highScoreFile, FormatHighScores(highScores));
     if (read == HighScoreRead::Kept)
-        std::fprintf(stderr,
-                     "%s: %s; it is kept, and set aside as %s.bak when a new score is saved\n",
-                     highScoreFile.c_str(), why.c_str(), highScoreFile.c_str());
+        std::fprintf(stderr, "%s: %s; it is kept, and set aside when a new score is saved\n",
+                     highScoreFile.c_str(), why.c_str());
 }
 
 void CGameFilter::PlayAsDemo()

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "com/trust.h"
+#include "win/user_folders.h"
 
 namespace {
 
@@ -388,14 +389,8 @@ std::string RegistryFilePath()
     const char* env = std::getenv("ORVEX_REGISTRY");
     if (env != nullptr && *env != '\0')
         return env;
-    // A relative XDG_CONFIG_HOME is invalid and ignored.
-    env = std::getenv("XDG_CONFIG_HOME");
-    if (env != nullptr && env[0] == '/')
-        return std::string(env) + "/orvex/registry";
-    env = std::getenv("HOME");
-    if (env != nullptr && env[0] == '/')
-        return std::string(env) + "/.config/orvex/registry";
-    return {};
+    const std::string config = UserConfigFolder();
+    return config.empty() ? std::string() : config + "/orvex/registry";
 }
 
 HRESULT HResultFromErrno(int error)

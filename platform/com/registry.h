@@ -83,7 +83,7 @@ COM_API std::string RegistrySerialize(const RegKey& root);
 COM_API int RegistryParse(std::string_view text, RegKey* root);
 
 // The file's path; empty when neither ORVEX_REGISTRY, XDG_CONFIG_HOME nor
-// HOME gives one.
+// a home folder (win/user_folders.h) gives one.
 COM_API std::string RegistryFilePath();
 
 // Reads the file into root (which should be empty). S_OK; S_FALSE when

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 int OpenRegularFile(const std::string& path, FileRead* result, int* error)
@@ -101,22 +102,115 @@ std::string DescribeFileRead(FileRead result, int error, std::size_t maxBytes)
     return "cannot be read";
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents)
+namespace {
+
+void Say(std::string* why, const std::string& text)
 {
-    std::string temp = path + ".XXXXXX";
-    int fd = mkstemp(temp.data());
-    if (fd < 0)
+    if (why)
+        *why = text;
+}
+
+// Where a write to path lands: path itself, or the file its links lead to.
+// False for a link that leads nowhere or to what is not a regular file.
+bool WriteTarget(const std::string& path, std::string* target, std::string* why)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        *target = path;
+        return true;
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+        Say(why, std::string("a link that leads nowhere (") + std::strerror(errno) + ")");
         return false;
-    bool ok = fchmod(fd, 0644) == 0;
+    }
+    *target = resolved;
+    std::free(resolved);
+    if (::stat(target->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        Say(why, "a link to " + *target + ", which is not a regular file");
+        return false;
+    }
+    return true;
+}
+
+// The rights a new file gets: 0666 less the process's umask, read where
+// the kernel shows it (umask() itself cannot be read without being set,
+// which would race with other threads creating files).
+mode_t NewFileMode()
+{
+    std::string status;
+    if (ReadRegularFile("/proc/self/status", 64 * 1024, &status) != FileRead::Ok)
+        return 0644;
+    const std::size_t at = status.find("\nUmask:");
+    if (at == std::string::npos)
+        return 0644;
+    const unsigned long mask = std::strtoul(status.c_str() + at + 8, nullptr, 8);
+    return static_cast<mode_t>(0666 & ~mask);
+}
+
+}  // namespace
+
+bool StageFile(const std::string& path, const std::string& contents, StagedFile* staged,
+               std::string* why)
+{
+    *staged = {};
+    if (!WriteTarget(path, &staged->target, why))
+        return false;
+    staged->temp = staged->target + ".XXXXXX";
+    const int fd = ::mkstemp(staged->temp.data());
+    if (fd < 0) {
+        Say(why, std::strerror(errno));
+        staged->temp.clear();
+        return false;
+    }
+    // The new file has the rights of the one it replaces (a list kept
+    // private stays private), or those the user gives new files.
+    struct stat old {};
+    const mode_t mode = ::stat(staged->target.c_str(), &old) == 0 && S_ISREG(old.st_mode)
+                            ? old.st_mode & 07777
+                            : NewFileMode();
+    bool ok = ::fchmod(fd, mode) == 0;
+    int error = ok ? 0 : errno;
     for (std::size_t done = 0; ok && done < contents.size();) {
-        ssize_t n = write(fd, contents.data() + done, contents.size() - done);
+        const ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
         ok = n > 0;
+        error = ok ? 0 : (n < 0 ? errno : ENOSPC);
         done += ok ? static_cast<std::size_t>(n) : 0;
     }
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0)
+    if (ok && ::fsync(fd) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        Say(why, std::strerror(error));
+        DiscardStagedFile(*staged);
+    }
+    return ok;
+}
+
+bool CommitStagedFile(const StagedFile& staged, std::string* why)
+{
+    if (std::rename(staged.temp.c_str(), staged.target.c_str()) == 0)
         return true;
-    std::remove(temp.c_str());
+    Say(why, std::strerror(errno));
+    DiscardStagedFile(staged);
     return false;
+}
+
+void DiscardStagedFile(const StagedFile& staged)
+{
+    if (!staged.temp.empty())
+        ::unlink(staged.temp.c_str());
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& contents, std::string* why)
+{
+    StagedFile staged;
+    return StageFile(path, contents, &staged, why) && CommitStagedFile(staged, why);
 }

@@ -32,6 +32,26 @@ WIN_API FileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, 
 WIN_API std::string DescribeFileRead(FileRead result, int error, std::size_t maxBytes = 0);
 
 // Replaces the file at path with contents: written to a temporary file
-// beside it, flushed, then renamed over it. A failed write leaves the old
-// file as it was and no temporary behind.
-WIN_API bool WriteFileAtomically(const std::string& path, const std::string& contents);
+// beside it, flushed, then renamed over it, so that the name always holds
+// either the old file whole or the new one. The new file keeps the mode of
+// the one it replaces; a new name gets the user's umask. A symbolic link is
+// written through: the file it leads to is replaced, in that file's
+// folder, and the link stays; a link that leads nowhere, or to what is not
+// a regular file, is refused. False when nothing was replaced, with the
+// reason in *why (may be null); a failed write leaves the old file as it
+// was and no temporary behind.
+WIN_API bool WriteFileAtomically(const std::string& path, const std::string& contents,
+                                 std::string* why = nullptr);
+
+// The same in two steps, for a caller that acts between the new file being
+// whole on the disk and its taking the name (setting the old one aside).
+struct StagedFile {
+    std::string target;  // the file to replace: path, or where its link leads
+    std::string temp;    // the new contents, flushed, beside it
+};
+// Writes the temporary; false (nothing left behind) with *why on failure.
+WIN_API bool StageFile(const std::string& path, const std::string& contents, StagedFile* staged,
+                       std::string* why = nullptr);
+// Renames the temporary over the target; on failure it is removed.
+WIN_API bool CommitStagedFile(const StagedFile& staged, std::string* why = nullptr);
+WIN_API void DiscardStagedFile(const StagedFile& staged);

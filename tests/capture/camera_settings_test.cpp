@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,8 +43,41 @@ TEST(CameraSettingsKey, NamesTheCameraByWhatStaysTheSame)
         {{"", "", "", "", "Integrated Camera: Integrated C"},
          "name-Integrated_Camera__Integrated_C"},
         {{"", "", "", "", "../../etc/passwd"}, "name-.._.._etc_passwd"},
+        // Letters of other scripts are kept as they are.
+        {{"", "", "", "", "Камера"}, "name-Камера"},
+        {{"", "", "", "", "Вебкам"}, "name-Вебкам"},
     };
     for (const Case& c : cases) EXPECT_EQ(CameraSettingsKey(c.camera), c.key);
+}
+
+// Cameras that differ get files that differ, however their names read:
+// where something had to be replaced in a name that is not plain ASCII, or
+// the name is long, a short hash of the whole identity tells them apart.
+TEST(CameraSettingsKey, DistinctCamerasGetDistinctKeys)
+{
+    const std::string longName(400, 'c');
+    const std::vector<CameraIdentity> cameras = {
+        {"", "", "", "", "Камера 1"},
+        {"", "", "", "", "Камера/1"},
+        {"", "", "", "", "Камера_1"},
+        {"", "", "", "", "\xff\xfe"},
+        {"", "", "", "", "\xfe\xff"},
+        {"", "", "", "", "\xff\xff"},
+        {"", "", "", "", "Cam\xc3"},  // cut short in a character
+        {"", "", "", "", "Cam\xc4"},
+        {"", "", "", "", longName + "a"},
+        {"", "", "", "", longName + "b"},
+        {"", "", "", "usb-1 \xd0\x9a", "Webcam"},
+        {"", "", "", "usb-1 \xd0\x9b", "Webcam"},
+    };
+    std::set<std::string> keys;
+    for (const CameraIdentity& c : cameras) {
+        const std::string key = CameraSettingsKey(c);
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(keys.insert(key).second) << "shared by two cameras";
+        EXPECT_LE(key.size(), 255u);
+        EXPECT_EQ(key.find('/'), std::string::npos);
+    }
 }
 
 TEST(CameraSettingsFile, ReadsEachLineOnItsOwn)

@@ -397,6 +397,8 @@ TEST_F(Screens, HighScoreFilesThatAreNotReadWholeAreKept)
         SCOPED_TRACE(c.what);
         std::filesystem::remove("highscore.txt.bak");
         WriteAll("highscore.txt", c.text);
+        // The table as a game starts it, before its first read.
+        for (HighScoreEntry& e : game->highScores) e = HighScoreEntry{};
         testing::internal::CaptureStderr();
         game->ReadHighScores();
         const std::string printed = testing::internal::GetCapturedStderr();
@@ -418,6 +420,36 @@ TEST_F(Screens, HighScoreFilesThatAreNotReadWholeAreKept)
             EXPECT_FALSE(std::filesystem::exists("highscore.txt.bak"));
         else
             EXPECT_TRUE(ReadAll("highscore.txt.bak") == c.text) << "set aside whole";
+    }
+}
+
+// A read leaves what the file does not hold as it was: a field that
+// cannot be read keeps its entry's value from before (the list the game
+// played with), field by field, as a scanf-style read does.
+TEST_F(Screens, ASecondReadKeepsWhatTheFileDoesNotHold)
+{
+    struct Case {
+        const char* text;
+        std::vector<int> scores;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"50 Z\nbroken\n", {50, 500, 300, 200, 100}, {"Z", "B", "C", "D", "E"}},
+        {"50 Z\n60", {50, 60, 300, 200, 100}, {"Z", "B", "C", "D", "E"}},
+        {"", {900, 500, 300, 200, 100}, {"A", "B", "C", "D", "E"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteAll("highscore.txt", "900 A\n500 B\n300 C\n200 D\n100 E\n");
+        game->ReadHighScores();
+        WriteAll("highscore.txt", c.text);
+        testing::internal::CaptureStderr();
+        game->ReadHighScores();
+        testing::internal::GetCapturedStderr();
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(game->highScores[i].score, c.scores[i]) << i;
+            EXPECT_EQ(game->highScores[i].name, c.names[i]) << i;
+        }
+        background_saver::Flush();
     }
 }
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,7 +265,10 @@ TEST(Registry, PathComesFromTheEnvironment)
     EXPECT_EQ(RegistryFilePath(), "/h/.config/orvex/registry");
     unsetenv("XDG_CONFIG_HOME");
     unsetenv("HOME");
-    EXPECT_EQ(RegistryFilePath(), "");
+    // Without HOME, the home folder the password database gives the user.
+    const passwd* user = getpwuid(getuid());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(RegistryFilePath(), std::string(user->pw_dir) + "/.config/orvex/registry");
     for (const Saved& s : saved) {
         if (s.set)
             setenv(s.name, s.value.c_str(), 1);
