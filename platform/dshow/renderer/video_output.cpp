@@ -17,7 +17,7 @@
 
 #include "dshow/dshow.h"
 #include "dshow/renderer/recording.h"
-#include "win/time_histogram.h"
+#include "dshow/renderer/time_histogram.h"
 
 struct OutputNotice {
     bool alive = true;  // read and written on the UI thread only
