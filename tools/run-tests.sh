@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs what is missing, checks the formatting, builds the normal, the
 # AddressSanitizer + UndefinedBehaviorSanitizer and the ThreadSanitizer
-# flavours from scratch, runs every test in each, then the fuzzers.
+# flavours from scratch, runs every test in each, then the fuzzers. Every
+# build here treats a compiler warning as an error.
 # ORVEX_FLAVOURS chooses others ("normal asan tsan"; empty: the fuzzers only).
 set -eu
 cd "$(dirname "$0")/.."
@@ -15,9 +16,9 @@ flavours=${ORVEX_FLAVOURS-"normal asan tsan"}
 jobs=$(nproc)
 for flavour in $flavours; do
   case $flavour in
-    normal) options="" ;;
-    asan) options="-DORVEX_ASAN=ON" ;;
-    tsan) options="-DORVEX_TSAN=ON" ;;
+    normal) options="-DORVEX_WERROR=ON" ;;
+    asan) options="-DORVEX_WERROR=ON -DORVEX_ASAN=ON" ;;
+    tsan) options="-DORVEX_WERROR=ON -DORVEX_TSAN=ON" ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;
   esac
   dir=build-$flavour
@@ -38,7 +39,7 @@ done
 # ORVEX_FUZZ_SECONDS for each, else 120 s for the WAV reader and 20 s for
 # the others; 0 replays only.
 echo "== fuzz"
-cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+cmake -S tests/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DORVEX_WERROR=ON
 cmake --build build-fuzz -j "$jobs"
 rm -rf build-fuzz/bad build-fuzz/corpus
 mkdir -p build-fuzz/bad

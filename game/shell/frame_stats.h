@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "dshow/renderer/time_histogram.h"
 #include "orvex.h"
 #include "play/game_filter.h"
-#include "win/time_histogram.h"
 
 class CFrameStats {
 public:

@@ -1,6 +1,8 @@
-// The filter graph's face: every interface, identifier and result code of
-// this folder, and the calls that make its built-in objects. The classes
-// behind them are in the implementation headers, which include this one.
+// The filter graph's face: its interfaces, identifiers and result codes, and
+// the calls that make its built-in objects. What the platform adds of its own
+// (device controls, the format log, the renderers' recording and timing) is
+// in orvex_dshow.h, included at the end. The classes behind them are in the
+// implementation headers, which include this one.
 //
 // A graph holds filters by name. Each filter stands for one GStreamer
 // element; the graph puts the element into its GstPipeline when one of the
@@ -14,9 +16,9 @@
 // The code behind it is in one folder per part: base/ (media types, pins,
 // the filter base, the in-place filter, module registration), graph/ (the
 // graph, the capture graph builder and the converters it inserts), devices/
-// (video input devices and their source filters), renderer/ (the video
-// renderer). Headers are included by their path from the platform folder
-// ("dshow/base/pins.h").
+// (video input devices and their source filters), pages/ (the property pages
+// and their sheet), renderer/ (the video renderer). Headers are included by
+// their path from the platform folder ("dshow/base/pins.h").
 //
 // Implemented: media types, filters and pins, the in-place filter base, the
 // filter graph, the capture graph builder, the video input devices (with
@@ -25,8 +27,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "com/unknown.h"
 #include "com/variant.h"
@@ -433,10 +433,6 @@ inline constexpr IID IID_IPropertyBag{
 // {4E1ABDCB-D727-433D-A1E7-ED0AF318B51D}
 inline constexpr IID IID_IAMStreamConfig{
     0x4E1ABDCB, 0xD727, 0x433D, {0xA1, 0xE7, 0xED, 0x0A, 0xF3, 0x18, 0xB5, 0x1D}};
-// Our own: what a format control was asked, for tests and diagnostics.
-// {7A0C2E51-3B6D-4C0E-9D55-2F1B8E4A6C10}
-inline constexpr IID IID_IOrvexFormatLog{
-    0x7A0C2E51, 0x3B6D, 0x4C0E, {0x9D, 0x55, 0x2F, 0x1B, 0x8E, 0x4A, 0x6C, 0x10}};
 // {60BFA10F-47ED-4736-BE14-EDB7206D9222}
 inline constexpr IID IID_IAMCrossbar{
     0x60BFA10F, 0x47ED, 0x4736, {0xBE, 0x14, 0xED, 0xB7, 0x20, 0x6D, 0x92, 0x22}};
@@ -483,13 +479,6 @@ struct IAMStreamConfig : IUnknown {
     virtual HRESULT GetStreamCaps(int index, AM_MEDIA_TYPE** mt, BYTE* caps) = 0;
 };
 
-struct IOrvexFormatLog : IUnknown {
-    // SetFormat calls since the control was made, accepted or not.
-    virtual int SetFormatCalls() = 0;
-    // The size asked by call i (0-based); false past the last call.
-    virtual bool Attempt(int i, int* width, int* height, bool* accepted) = 0;
-};
-
 // Input selection of a capture board.
 struct IAMCrossbar : IUnknown {
     virtual HRESULT get_PinCounts(long* outputs, long* inputs) = 0;
@@ -502,59 +491,6 @@ struct IAMCrossbar : IUnknown {
     // ("Composite", "S-Video", "Tuner", "Camera", "Video Decoder").
     virtual HRESULT get_PinType(BOOL isInput, long index, const char** type) = 0;
 };
-
-// ---- device controls ---------------------------------------------------------
-//
-// The picture controls of a video input device (brightness, contrast,
-// exposure, ...), as a plain list that a page shows and changes. A value
-// takes effect on the device at once.
-
-// A button is an action (its value is not kept): setting it to any value
-// triggers it.
-enum OrvexControlType {
-    OrvexControl_Integer,
-    OrvexControl_Boolean,
-    OrvexControl_Menu,
-    OrvexControl_Button
-};
-
-struct OrvexControlMenuItem {
-    long value;
-    std::string name;
-};
-
-struct OrvexControlInfo {
-    long id = 0;
-    std::string name;
-    OrvexControlType type = OrvexControl_Integer;
-    long minimum = 0, maximum = 0, step = 1, defaultValue = 0, value = 0;
-    std::vector<OrvexControlMenuItem> menu;  // menu controls: the values allowed
-    bool inactive = false;  // has no effect now (another control decides), shown greyed
-    bool readOnly = false;  // shows what the device measures or decides; never written
-};
-
-// {B0E5C7A2-4F13-4E9D-8C61-3A7F2D9E5B14}
-inline constexpr IID IID_IOrvexDeviceControls{
-    0xB0E5C7A2, 0x4F13, 0x4E9D, {0x8C, 0x61, 0x3A, 0x7F, 0x2D, 0x9E, 0x5B, 0x14}};
-
-struct IOrvexDeviceControls : IUnknown {
-    // Every control with its current value and state, in the device's order.
-    virtual HRESULT GetControls(std::vector<OrvexControlInfo>* controls) = 0;
-    // E_INVALIDARG for an unknown control or a value outside its range or
-    // menu, E_ACCESSDENIED for an inactive or read-only control,
-    // HRESULT_FROM_WIN32(ERROR_BUSY) while the device will not take it now;
-    // the value then stays. Both calls answer
-    // HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED) once the device is gone.
-    virtual HRESULT SetControl(long id, long value) = 0;
-};
-
-// Whether a result says the device is gone (pulled out).
-inline bool DeviceGone(HRESULT hr)
-{
-    return hr == HRESULT_FROM_WIN32(ERROR_DEVICE_NOT_CONNECTED);
-}
-
-// The ids and the rules of writing them: dshow/devices/control_rules.h.
 
 // ---- property pages and the sheet ------------------------------------------------
 //
@@ -587,9 +523,6 @@ inline constexpr IID IID_IPropertyPage{
     0x3F6A8D21, 0x0C57, 0x4B94, {0xA1, 0xE3, 0x6D, 0x2F, 0x9B, 0x7C, 0x4E, 0x08}};
 
 // The pages of this platform.
-// {6E1B4A93-2D78-4C05-B3F6-8A9D0E2C7B51}
-inline constexpr CLSID CLSID_OrvexDeviceControlsPage{
-    0x6E1B4A93, 0x2D78, 0x4C05, {0xB3, 0xF6, 0x8A, 0x9D, 0x0E, 0x2C, 0x7B, 0x51}};
 // {A4D93C60-7E1F-4B28-95A7-2C8E6F1D0B39}
 inline constexpr CLSID CLSID_OrvexStreamFormatPage{
     0xA4D93C60, 0x7E1F, 0x4B28, {0x95, 0xA7, 0x2C, 0x8E, 0x6F, 0x1D, 0x0B, 0x39}};
@@ -604,9 +537,6 @@ inline constexpr CLSID CLSID_OrvexDVDecoderPage{
 struct ISpecifyPropertyPages : IUnknown {
     virtual HRESULT GetPages(CAUUID* pages) = 0;
 };
-
-// GetPages for an object with one page: pages lists page alone.
-COM_API HRESULT ListOnePage(CAUUID* pages, const CLSID& page);
 
 struct IPropertyPage : IUnknown {
     // The objects the page shows (count 0: it lets go of them).
@@ -631,10 +561,6 @@ COM_API HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* c
                                        ULONG objects, IUnknown** ppUnk, ULONG pages,
                                        const CLSID* pageIds, DWORD lcid, DWORD reserved,
                                        void* pvReserved);
-
-// For tests: the GtkDialog of the sheet that is open (null when none), and
-// each widget by name within it (see the pages for their names).
-COM_API void* OpenPropertyFrame();
 
 // Device arrival: while a watch is on, every video input device that is
 // plugged in posts message to window (on the UI thread) with wParam
@@ -687,41 +613,4 @@ struct IBasicVideo : IUnknown {
 
 COM_API HRESULT CreateVideoRenderer(REFIID riid, void** ppv);
 
-// Finishes the current recording; renderers made from now on record what
-// they show (or, without a display, discard) to path, one file (Motion-JPEG
-// in streamable Matroska) for all of them, which goes on over their stops
-// and starts; null or empty: they record nothing.
-COM_API void SetVideoRecordFile(const char* path);
-// Ends the recording's file: the last frame written, the file flushed to the
-// disk. Renderers record to it no more until a file is named again.
-COM_API void FinishVideoRecording();
-// The frames written to the file of the current (or last) recording.
-COM_API long RecordedVideoFrames();
-
-// What the video renderers saw of their frames, summed over every renderer
-// since timing was last switched on. Times are nanoseconds, read from the
-// pipeline's clock and the buffers' time stamps.
-struct RendererTiming {
-    long arrived = 0;       // frames that reached a renderer's input
-    long shown = 0;         // drawn (recorded, discarded at their time) by the sink
-    long sinkDropped = 0;   // dropped by the sink itself, too late to be shown
-    long sequenceGaps = 0;  // frames missing from the numbering the source gave them
-    // The pipeline's running time when a frame reached the renderer's input,
-    // before any wait for its presentation time, minus its time stamp.
-    long long delayMedian = 0, delayP99 = 0, delayMax = 0;
-    // The latency the pipeline configured its sinks with (the last run's);
-    // -1 when no run got that far.
-    long long latency = -1;
-    // With a display: frames painted on the window, and the time from a
-    // frame's time stamp to the end of its first paint.
-    long painted = 0;
-    long long paintMedian = 0, paintP99 = 0;
-    // When the first frame was shown (painted with a display, taken by the
-    // sink at its time without one), on the monotonic clock
-    // (std::chrono::steady_clock, CLOCK_MONOTONIC), in ns; -1: none yet.
-    long long firstShownAt = -1;
-};
-// On: clears the figures and times the renderers made from now on; off:
-// stops adding to them. A renderer made while it is off costs nothing.
-COM_API void KeepRendererTiming(bool on);
-COM_API RendererTiming GetRendererTiming();
+#include "dshow/orvex_dshow.h"

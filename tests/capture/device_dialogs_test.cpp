@@ -289,8 +289,9 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
         // started with the geometry of the frames that follow.
         const std::vector<std::string> stopThenStart{"stop", "start " + size};
         EXPECT_EQ(filter.calls, stopThenStart);
-        if (!c.running)
+        if (!c.running) {
             EXPECT_EQ(second.calls, stopThenStart);
+        }
         ASSERT_TRUE(NewFrames(filter));
         EXPECT_EQ(filter.width, c.width);
         EXPECT_EQ(filter.height, c.height);
@@ -507,8 +508,9 @@ TEST_F(DeviceDialogsTest, CameraSettingsAreKeptAndAppliedOnTheNextOpen)
             PressButton(sheet, closing);
         });
         orvexShowPropertiesDlg();
-        if (std::string(closing) == "Cancel")
+        if (std::string(closing) == "Cancel") {
             EXPECT_TRUE(FilesIn(folder).empty());
+        }
     }
     // One file, named after the camera's USB ids and serial number, written
     // whole (no temporary file left beside it).
@@ -543,9 +545,11 @@ TEST_F(DeviceDialogsTest, CameraSettingsAreKeptAndAppliedOnTheNextOpen)
     controls->GetControls(&now);
     controls->Release();
     for (const OrvexControlInfo& c : now) {
-        if (c.id == kControlExposureAuto)
+        if (c.id == kControlExposureAuto) {
             EXPECT_EQ(c.value, kExposureManual);
-        if (c.id == kControlExposureAbsolute)
+        }
+        if (c.id == kControlExposureAbsolute) {
             EXPECT_EQ(c.value, 300);
+        }
     }
 }

@@ -118,8 +118,9 @@ TEST(RealDevices, ControlsFormatsAndInputs)
             if (c.type == OrvexControl_Button)
                 continue;
             EXPECT_LE(c.minimum, c.maximum) << c.name;
-            if (c.type == OrvexControl_Menu)
+            if (c.type == OrvexControl_Menu) {
                 EXPECT_FALSE(c.menu.empty()) << c.name;
+            }
             if (c.id == kControlBrightness)
                 brightness = &c;
         }

@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         for (const DeviceFormat& f : device.formats)
             if (f.size.width < 1 || f.size.width > kMaxVirtualFrameSide || f.size.height < 1 ||
-                f.size.height > kMaxVirtualFrameSide || f.fps < 1 || f.fps > kMaxVirtualFps ||
+                f.size.height > kMaxVirtualFrameSide || f.rate.denominator != 1 ||
+                f.rate.numerator < 1 || f.rate.numerator > unsigned(kMaxVirtualFps) ||
                 !device.Accepts(f.size.width, f.size.height))
                 std::abort();
         if (device.crossbarTypes.size() != device.crossbarInputs.size())

@@ -14,9 +14,6 @@ bool EnsureGstreamer();
 // fixed read as 0).
 void MediaTypeFromStructure(const GstStructure* s, CMediaType* mt);
 
-// The element type under CTransInPlaceFilter, registered once.
-GType OrvexInPlaceGetType();
-
 // Caps narrowed to what a peer's filter allows, in the filter's order of
 // preference. Takes the reference of caps and returns one.
 inline GstCaps* NarrowToFilter(GstCaps* caps, GstCaps* filter)

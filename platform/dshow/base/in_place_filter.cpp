@@ -78,25 +78,25 @@ private:
     const GstMapInfo& m_map;
 };
 
-struct OrvexInPlace {
+struct OrvexInPlaceFilter {
     GstBaseTransform parent;
     FilterLink* link;
 };
 
-struct OrvexInPlaceClass {
+struct OrvexInPlaceFilterClass {
     GstBaseTransformClass parent_class;
 };
+
+G_DEFINE_TYPE(OrvexInPlaceFilter, orvex_in_place_filter, GST_TYPE_BASE_TRANSFORM)
 
 GstStaticPadTemplate g_sinkTemplate =
     GST_STATIC_PAD_TEMPLATE("sink", GST_PAD_SINK, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 GstStaticPadTemplate g_srcTemplate =
     GST_STATIC_PAD_TEMPLATE("src", GST_PAD_SRC, GST_PAD_ALWAYS, GST_STATIC_CAPS_ANY);
 
-gpointer g_parentClass = nullptr;
-
 FilterLink* LinkOf(GstBaseTransform* trans)
 {
-    return reinterpret_cast<OrvexInPlace*>(trans)->link;
+    return reinterpret_cast<OrvexInPlaceFilter*>(trans)->link;
 }
 
 // Whether the filter accepts the (possibly unfixed) structure.
@@ -186,7 +186,8 @@ gboolean AcceptCaps(GstBaseTransform* trans, GstPadDirection direction, GstCaps*
                 return FALSE;
         }
     }
-    return GST_BASE_TRANSFORM_CLASS(g_parentClass)->accept_caps(trans, direction, caps);
+    return GST_BASE_TRANSFORM_CLASS(orvex_in_place_filter_parent_class)
+        ->accept_caps(trans, direction, caps);
 }
 
 gboolean SetCaps(GstBaseTransform* trans, GstCaps* incaps, GstCaps*)
@@ -236,22 +237,20 @@ GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     return GST_FLOW_OK;
 }
 
-void InstanceInit(GTypeInstance* instance, gpointer)
+void orvex_in_place_filter_init(OrvexInPlaceFilter* self)
 {
-    auto* self = reinterpret_cast<OrvexInPlace*>(instance);
     self->link = new FilterLink;
     gst_base_transform_set_in_place(&self->parent, TRUE);
 }
 
 void Finalize(GObject* object)
 {
-    delete reinterpret_cast<OrvexInPlace*>(object)->link;
-    G_OBJECT_CLASS(g_parentClass)->finalize(object);
+    delete reinterpret_cast<OrvexInPlaceFilter*>(object)->link;
+    G_OBJECT_CLASS(orvex_in_place_filter_parent_class)->finalize(object);
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_in_place_filter_class_init(OrvexInPlaceFilterClass* klass)
 {
-    g_parentClass = g_type_class_peek_parent(klass);
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &g_sinkTemplate);
@@ -270,32 +269,6 @@ void ClassInit(gpointer klass, gpointer)
 
 }  // namespace
 
-bool EnsureGstreamer()
-{
-    static bool ok = [] {
-        GError* error = nullptr;
-        bool done = gst_init_check(nullptr, nullptr, &error);
-        if (error)
-            g_error_free(error);
-        return done;
-    }();
-    return ok;
-}
-
-GType OrvexInPlaceGetType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OrvexInPlaceClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OrvexInPlace);
-        info.instance_init = InstanceInit;
-        return g_type_register_static(GST_TYPE_BASE_TRANSFORM, "OrvexInPlaceFilter", &info,
-                                      GTypeFlags(0));
-    }();
-    return type;
-}
-
 CTransInPlaceFilter::CTransInPlaceFilter(const char* name, LPUNKNOWN outer, REFCLSID clsid,
                                          HRESULT* phr, bool modifiesData, ComModuleState& module)
     : CGraphFilterBase(name, clsid, outer, module),
@@ -310,13 +283,13 @@ CTransInPlaceFilter::CTransInPlaceFilter(const char* name, LPUNKNOWN outer, REFC
             *phr = E_FAIL;
         return;
     }
-    GstElement* element = GST_ELEMENT(g_object_new(OrvexInPlaceGetType(), nullptr));
+    GstElement* element = GST_ELEMENT(g_object_new(orvex_in_place_filter_get_type(), nullptr));
     gst_object_ref_sink(element);
     auto* trans = GST_BASE_TRANSFORM(element);
     // A filter that only reads lets buffers pass without making them
     // writable.
     gst_base_transform_set_passthrough(trans, !modifiesData);
-    m_pLink = reinterpret_cast<OrvexInPlace*>(element)->link;
+    m_pLink = reinterpret_cast<OrvexInPlaceFilter*>(element)->link;
     {
         std::lock_guard lock(m_pLink->lock);
         m_pLink->filter = this;

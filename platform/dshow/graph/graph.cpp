@@ -21,10 +21,6 @@
 
 namespace {
 
-constexpr std::uint32_t ERROR_BUSY = 170;
-constexpr std::uint32_t ERROR_TIMEOUT = 1460;
-constexpr std::uint32_t ERROR_DEVICE_NOT_CONNECTED = 1167;
-
 // A live source that has delivered nothing for this long has stalled.
 int StallTimeoutMs()
 {

@@ -26,7 +26,7 @@ struct ErrorManager {
     std::jmp_buf escape;
 };
 
-struct OrvexJpegDec {
+struct OrvexJpegDecoder {
     GstBaseTransform parent;
     jpeg_decompress_struct* decoder;  // made at start
     ErrorManager* errors;
@@ -36,15 +36,15 @@ struct OrvexJpegDec {
 };
 
 enum { kPropBottomUp = 1 };
-struct OrvexJpegDecClass {
+struct OrvexJpegDecoderClass {
     GstBaseTransformClass parent;
 };
 
-GstBaseTransformClass* g_parentClass = nullptr;
+G_DEFINE_TYPE(OrvexJpegDecoder, orvex_jpeg_decoder, GST_TYPE_BASE_TRANSFORM)
 
-OrvexJpegDec* Self(gpointer p)
+OrvexJpegDecoder* Self(gpointer p)
 {
-    return reinterpret_cast<OrvexJpegDec*>(p);
+    return reinterpret_cast<OrvexJpegDecoder*>(p);
 }
 
 GstStaticPadTemplate g_sink = GST_STATIC_PAD_TEMPLATE(
@@ -97,7 +97,7 @@ gboolean TransformSize(GstBaseTransform* trans, GstPadDirection direction, GstCa
 
 gboolean Start(GstBaseTransform* trans)
 {
-    OrvexJpegDec* self = Self(trans);
+    OrvexJpegDecoder* self = Self(trans);
     self->errors = new ErrorManager{};
     self->decoder = new jpeg_decompress_struct{};
     self->rows = new std::vector<JSAMPROW>;
@@ -110,7 +110,7 @@ gboolean Start(GstBaseTransform* trans)
 
 gboolean Stop(GstBaseTransform* trans)
 {
-    OrvexJpegDec* self = Self(trans);
+    OrvexJpegDecoder* self = Self(trans);
     if (self->decoder)
         jpeg_destroy_decompress(self->decoder);
     delete self->decoder;
@@ -125,7 +125,7 @@ gboolean Stop(GstBaseTransform* trans)
 // Decodes one picture into rows already laid out; false when it does not
 // decode or is not of the size. Nothing here has a destructor: the library
 // leaves by longjmp on an error.
-bool Decode(OrvexJpegDec* self, const guint8* data, gsize size, JSAMPROW* rows, int width,
+bool Decode(OrvexJpegDecoder* self, const guint8* data, gsize size, JSAMPROW* rows, int width,
             int height)
 {
     jpeg_decompress_struct* d = self->decoder;
@@ -151,7 +151,7 @@ bool Decode(OrvexJpegDec* self, const guint8* data, gsize size, JSAMPROW* rows, 
 
 GstFlowReturn Transform(GstBaseTransform* trans, GstBuffer* in, GstBuffer* out)
 {
-    OrvexJpegDec* self = Self(trans);
+    OrvexJpegDecoder* self = Self(trans);
     if (self->decoder == nullptr)
         return GST_FLOW_NOT_NEGOTIATED;
     const int width = GST_VIDEO_INFO_WIDTH(&self->out);
@@ -194,9 +194,8 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_jpeg_decoder_class_init(OrvexJpegDecoderClass* klass)
 {
-    g_parentClass = GST_BASE_TRANSFORM_CLASS(g_type_class_peek_parent(klass));
     auto* object = G_OBJECT_CLASS(klass);
     object->set_property = SetProperty;
     object->get_property = GetProperty;
@@ -220,9 +219,8 @@ void ClassInit(gpointer klass, gpointer)
     base->passthrough_on_same_caps = FALSE;
 }
 
-void InstanceInit(GTypeInstance* instance, gpointer)
+void orvex_jpeg_decoder_init(OrvexJpegDecoder* self)
 {
-    OrvexJpegDec* self = Self(instance);
     self->decoder = nullptr;
     self->errors = nullptr;
     self->rows = nullptr;
@@ -230,25 +228,11 @@ void InstanceInit(GTypeInstance* instance, gpointer)
     gst_video_info_init(&self->out);
 }
 
-GType JpegDecGetType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OrvexJpegDecClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OrvexJpegDec);
-        info.instance_init = InstanceInit;
-        return g_type_register_static(GST_TYPE_BASE_TRANSFORM, "OrvexJpegDecoder", &info,
-                                      GTypeFlags(0));
-    }();
-    return type;
-}
-
 }  // namespace
 
 void RegisterJpegDecoder()
 {
     static const bool registered =
-        gst_element_register(nullptr, "orvexjpegdec", GST_RANK_NONE, JpegDecGetType());
+        gst_element_register(nullptr, "orvexjpegdec", GST_RANK_NONE, orvex_jpeg_decoder_get_type());
     (void)registered;
 }

@@ -13,12 +13,13 @@
 
 namespace {
 
-struct OrvexFlip {
+struct OrvexVerticalFlip {
     GstVideoFilter parent;
 };
-struct OrvexFlipClass {
+struct OrvexVerticalFlipClass {
     GstVideoFilterClass parent;
 };
+G_DEFINE_TYPE(OrvexVerticalFlip, orvex_vertical_flip, GST_TYPE_VIDEO_FILTER)
 
 #define FLIP_FORMATS "{ BGR, RGB, BGRx, BGRA, RGBx, RGBA, xRGB, ARGB, xBGR, ABGR, GRAY8 }"
 GstStaticPadTemplate g_sink = GST_STATIC_PAD_TEMPLATE(
@@ -49,7 +50,7 @@ GstFlowReturn FlipInPlace(GstVideoFilter*, GstVideoFrame* frame)
     return GST_FLOW_OK;
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_vertical_flip_class_init(OrvexVerticalFlipClass* klass)
 {
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &g_sink);
@@ -59,24 +60,13 @@ void ClassInit(gpointer klass, gpointer)
     GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = FlipInPlace;
 }
 
-GType FlipGetType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OrvexFlipClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OrvexFlip);
-        return g_type_register_static(GST_TYPE_VIDEO_FILTER, "OrvexVerticalFlip", &info,
-                                      GTypeFlags(0));
-    }();
-    return type;
-}
+void orvex_vertical_flip_init(OrvexVerticalFlip*) {}
 
 }  // namespace
 
 void RegisterVerticalFlip()
 {
     static const bool registered =
-        gst_element_register(nullptr, "orvexflip", GST_RANK_NONE, FlipGetType());
+        gst_element_register(nullptr, "orvexflip", GST_RANK_NONE, orvex_vertical_flip_get_type());
     (void)registered;
 }

@@ -17,7 +17,7 @@
 
 #include "dshow/dshow.h"
 #include "dshow/renderer/recording.h"
-#include "win/time_histogram.h"
+#include "dshow/renderer/time_histogram.h"
 
 struct OutputNotice {
     bool alive = true;  // read and written on the UI thread only
@@ -66,19 +66,19 @@ struct OutputState {
     guint64 rendered = 0, dropped = 0;  // the sink's counts, as last added
 };
 
-struct OutputBin {
+struct OrvexVideoOutput {
     GstBin parent;
     OutputState* state;
 };
-struct OutputBinClass {
+struct OrvexVideoOutputClass {
     GstBinClass parent;
 };
 
-gpointer g_parentClass = nullptr;
+G_DEFINE_TYPE(OrvexVideoOutput, orvex_video_output, GST_TYPE_BIN)
 
 OutputState* StateOf(GstElement* element)
 {
-    return reinterpret_cast<OutputBin*>(element)->state;
+    return reinterpret_cast<OrvexVideoOutput*>(element)->state;
 }
 
 bool SizeOf(const GstCaps* caps, int* width, int* height)
@@ -300,7 +300,7 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
         st->rendered = st->dropped = 0;
     }
     const GstStateChangeReturn ret =
-        GST_ELEMENT_CLASS(g_parentClass)->change_state(element, transition);
+        GST_ELEMENT_CLASS(orvex_video_output_parent_class)->change_state(element, transition);
     switch (transition) {
         case GST_STATE_CHANGE_READY_TO_PAUSED:
             if (ret == GST_STATE_CHANGE_FAILURE)
@@ -317,11 +317,10 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
     return ret;
 }
 
-void InstanceInit(GTypeInstance* instance, gpointer)
+void orvex_video_output_init(OrvexVideoOutput* bin)
 {
-    auto* bin = reinterpret_cast<OutputBin*>(instance);
     bin->state = new OutputState;
-    bin->state->element = GST_ELEMENT(instance);
+    bin->state->element = GST_ELEMENT(bin);
 }
 
 void Finalize(GObject* object)
@@ -335,30 +334,16 @@ void Finalize(GObject* object)
         st->notice.reset();
     }
     delete st;
-    G_OBJECT_CLASS(g_parentClass)->finalize(object);
+    G_OBJECT_CLASS(orvex_video_output_parent_class)->finalize(object);
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_video_output_class_init(OrvexVideoOutputClass* klass)
 {
-    g_parentClass = g_type_class_peek_parent(klass);
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     auto* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;
     gst_element_class_set_static_metadata(element, "Orvex video output", "Sink/Video",
                                           "Shows, discards or records raw video", "Orvex");
-}
-
-GType OutputBinType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OutputBinClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OutputBin);
-        info.instance_init = InstanceInit;
-        return g_type_register_static(GST_TYPE_BIN, "OrvexVideoOutput", &info, GTypeFlags(0));
-    }();
-    return type;
 }
 
 GstPadProbeReturn OnEvent(GstPad*, GstPadProbeInfo* info, gpointer data)
@@ -433,7 +418,8 @@ std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& pat
         for (GstElement* e : recorded) gst_object_unref(gst_object_ref_sink(e));
         return nullptr;
     }
-    auto* bin = GST_ELEMENT(gst_object_ref_sink(g_object_new(OutputBinType(), nullptr)));
+    auto* bin =
+        GST_ELEMENT(gst_object_ref_sink(g_object_new(orvex_video_output_get_type(), nullptr)));
     OutputState* st = StateOf(bin);
     if (display) {
         // Like a window's video, the picture fills the area it is given.

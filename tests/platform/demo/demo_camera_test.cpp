@@ -98,8 +98,9 @@ TEST(DemoScript, EachSizeHasItsOwnScript)
         EXPECT_EQ(s.width, c.scriptWidth);
         EXPECT_EQ(s.height, c.scriptHeight);
         ASSERT_EQ(s.keys.size(), c.keys);
-        if (c.keys > 0)
+        if (c.keys > 0) {
             EXPECT_EQ(s.keys[0].x, c.firstX);
+        }
         EXPECT_EQ(s.loop, c.loop);
     }
     // Times grow within a script, not across the file; bad size lines are

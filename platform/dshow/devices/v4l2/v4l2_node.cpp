@@ -124,7 +124,8 @@ bool Fatal(int error)
 template <class Entry>
 int Entries(const Fd& fd, unsigned long request, Entry query, std::vector<Entry>* entries)
 {
-    static_assert(V4L2_FRMSIZE_TYPE_DISCRETE == V4L2_FRMIVAL_TYPE_DISCRETE);
+    static_assert(static_cast<__u32>(V4L2_FRMSIZE_TYPE_DISCRETE) ==
+                  static_cast<__u32>(V4L2_FRMIVAL_TYPE_DISCRETE));
     for (__u32 k = 0; k < kMaxEntries; ++k) {
         query.index = k;
         if (const int e = fd.Call(request, &query); e != 0)

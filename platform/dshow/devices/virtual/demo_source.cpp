@@ -25,7 +25,7 @@ struct OrvexDemoSrcClass {
     GstPushSrcClass parent;
 };
 
-GstPushSrcClass* g_parentClass = nullptr;
+G_DEFINE_TYPE(OrvexDemoSrc, orvex_demo_src, GST_TYPE_PUSH_SRC)
 
 OrvexDemoSrc* Self(gpointer p)
 {
@@ -90,12 +90,11 @@ void Finalize(GObject* object)
 {
     delete Self(object)->camera;
     Self(object)->camera = nullptr;
-    G_OBJECT_CLASS(g_parentClass)->finalize(object);
+    G_OBJECT_CLASS(orvex_demo_src_parent_class)->finalize(object);
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_demo_src_class_init(OrvexDemoSrcClass* klass)
 {
-    g_parentClass = GST_PUSH_SRC_CLASS(g_type_class_peek_parent(klass));
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Demo camera", "Source/Video",
@@ -113,25 +112,12 @@ void ClassInit(gpointer klass, gpointer)
     GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 
-void InstanceInit(GTypeInstance* instance, gpointer)
+void orvex_demo_src_init(OrvexDemoSrc* self)
 {
-    Self(instance)->camera = nullptr;
-    Self(instance)->frame = 0;
-    Self(instance)->speed = 1;
-    gst_base_src_set_format(GST_BASE_SRC(instance), GST_FORMAT_TIME);
-}
-
-GType DemoSrcType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OrvexDemoSrcClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OrvexDemoSrc);
-        info.instance_init = InstanceInit;
-        return g_type_register_static(GST_TYPE_PUSH_SRC, "OrvexDemoSrc", &info, GTypeFlags(0));
-    }();
-    return type;
+    self->camera = nullptr;
+    self->frame = 0;
+    self->speed = 1;
+    gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
 }
 
 }  // namespace
@@ -145,7 +131,7 @@ GstElement* MakeDemoCameraElement(const std::string& scriptPath, int width, int 
     DemoScript script;
     if (scriptPath.empty() || !LoadDemoScript(scriptPath, &script, width, height))
         script = DefaultDemoScript();
-    GstElement* element = GST_ELEMENT(g_object_new(DemoSrcType(), nullptr));
+    GstElement* element = GST_ELEMENT(g_object_new(orvex_demo_src_get_type(), nullptr));
     Self(element)->camera = new DemoCamera(width, height, std::move(script));
     Self(element)->speed = speed;
     gst_base_src_set_live(GST_BASE_SRC(element), live);

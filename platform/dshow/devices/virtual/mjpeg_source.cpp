@@ -86,7 +86,7 @@ struct OrvexMjpegSrcClass {
     GstPushSrcClass parent;
 };
 
-GstPushSrcClass* g_parentClass = nullptr;
+G_DEFINE_TYPE(OrvexMjpegSrc, orvex_mjpeg_src, GST_TYPE_PUSH_SRC)
 
 OrvexMjpegSrc* Self(gpointer p)
 {
@@ -141,12 +141,11 @@ void Finalize(GObject* object)
         delete pictures;
     }
     Self(object)->pictures = nullptr;
-    G_OBJECT_CLASS(g_parentClass)->finalize(object);
+    G_OBJECT_CLASS(orvex_mjpeg_src_parent_class)->finalize(object);
 }
 
-void ClassInit(gpointer klass, gpointer)
+void orvex_mjpeg_src_class_init(OrvexMjpegSrcClass* klass)
 {
-    g_parentClass = GST_PUSH_SRC_CLASS(g_type_class_peek_parent(klass));
     G_OBJECT_CLASS(klass)->finalize = Finalize;
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_set_static_metadata(element, "Motion-JPEG file camera", "Source/Video",
@@ -163,28 +162,14 @@ void ClassInit(gpointer klass, gpointer)
     GST_PUSH_SRC_CLASS(klass)->create = Create;
 }
 
-void InstanceInit(GTypeInstance* instance, gpointer)
+void orvex_mjpeg_src_init(OrvexMjpegSrc* self)
 {
-    OrvexMjpegSrc* self = Self(instance);
     self->pictures = nullptr;
     self->width = self->height = 0;
     self->fps = 30;
     self->frame = 0;
-    gst_base_src_set_format(GST_BASE_SRC(instance), GST_FORMAT_TIME);
-    gst_base_src_set_live(GST_BASE_SRC(instance), TRUE);
-}
-
-GType MjpegSrcType()
-{
-    static GType type = [] {
-        GTypeInfo info{};
-        info.class_size = sizeof(OrvexMjpegSrcClass);
-        info.class_init = ClassInit;
-        info.instance_size = sizeof(OrvexMjpegSrc);
-        info.instance_init = InstanceInit;
-        return g_type_register_static(GST_TYPE_PUSH_SRC, "OrvexMjpegSrc", &info, GTypeFlags(0));
-    }();
-    return type;
+    gst_base_src_set_format(GST_BASE_SRC(self), GST_FORMAT_TIME);
+    gst_base_src_set_live(GST_BASE_SRC(self), TRUE);
 }
 
 }  // namespace
@@ -233,7 +218,7 @@ GstElement* MakeMjpegFileElement(const std::string& path, int width, int height,
     gst_buffer_unref(whole);
     if (pictures->empty())
         return nullptr;
-    GstElement* element = GST_ELEMENT(g_object_new(MjpegSrcType(), nullptr));
+    GstElement* element = GST_ELEMENT(g_object_new(orvex_mjpeg_src_get_type(), nullptr));
     OrvexMjpegSrc* self = Self(element);
     self->pictures = pictures.release();
     self->width = width;

@@ -33,15 +33,23 @@ v4l2_query_ext_ctrl Query(__u32 id, __u32 type, const char* name, __s64 min, __s
     return q;
 }
 
+v4l2_queryctrl OldQuery(__u32 type)
+{
+    v4l2_queryctrl q{};
+    q.type = type;
+    return q;
+}
+
 TEST(V4l2Model, ControlsOfEachTypeAndFlag)
 {
+    // A control that is not shown has nothing more to compare.
     struct Case {
         const char* what;
         v4l2_query_ext_ctrl query;
         bool shown;
-        OrvexControlType type;
-        long min, max, step, def;
-        bool inactive, readOnly;
+        OrvexControlType type = OrvexControl_Integer;
+        long min = 0, max = 0, step = 0, def = 0;
+        bool inactive = false, readOnly = false;
     };
     const long big = 1L << 40;
     const Case cases[] = {
@@ -149,9 +157,8 @@ TEST(V4l2Model, OlderQueryCarriesEverythingTheExtendedOneHas)
     EXPECT_EQ(info.step, 5);
     EXPECT_EQ(info.defaultValue, 100);
     EXPECT_TRUE(info.inactive);
-    EXPECT_TRUE(v4l2::HasMenu(v4l2::ExtendedQuery(v4l2_queryctrl{.type = V4L2_CTRL_TYPE_MENU})));
-    EXPECT_FALSE(
-        v4l2::HasMenu(v4l2::ExtendedQuery(v4l2_queryctrl{.type = V4L2_CTRL_TYPE_BOOLEAN})));
+    EXPECT_TRUE(v4l2::HasMenu(v4l2::ExtendedQuery(OldQuery(V4L2_CTRL_TYPE_MENU))));
+    EXPECT_FALSE(v4l2::HasMenu(v4l2::ExtendedQuery(OldQuery(V4L2_CTRL_TYPE_BOOLEAN))));
 }
 
 TEST(V4l2Model, MenuItemsNamedAndNumbered)

@@ -129,8 +129,9 @@ TEST_F(VirtualHardwareTest, ControlsTakeWhatTheirRangeAndStateAllow)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(controls_->SetControl(c.id, c.value), c.expected) << c.id << " = " << c.value;
-        if (c.id != 0x12345)
+        if (c.id != 0x12345) {
             EXPECT_EQ(Control(c.id).value, c.after) << c.id;
+        }
     }
     EXPECT_FALSE(Control(kControlExposureAbsolute).inactive);
 
@@ -254,8 +255,9 @@ TEST_F(VirtualHardwareTest, FormatsComeInTheirTypeAndSize)
         EXPECT_TRUE(gst_caps_can_intersect(caps, want)) << gst_caps_to_string(caps);
         // Nothing of another size (an encoder not yet negotiated offers any).
         gst_caps_set_simple(want, "width", G_TYPE_INT, c.width + 2, nullptr);
-        if (std::string(c.media) != "image/jpeg")
+        if (std::string(c.media) != "image/jpeg") {
             EXPECT_FALSE(gst_caps_can_intersect(caps, want));
+        }
         gst_caps_unref(want);
         gst_caps_unref(caps);
         gst_object_unref(pad);

@@ -1,7 +1,7 @@
 // The duration histogram behind the timing reports: its buckets tile the
 // values without gaps, and its quantiles stay within a bucket of the exact
 // ones for spreads that per-frame times take.
-#include "win/time_histogram.h"
+#include "dshow/renderer/time_histogram.h"
 
 #include <gtest/gtest.h>
 
