@@ -151,8 +151,9 @@ TEST_F(RegularFile, LinksAreWrittenThroughOrRefused)
         EXPECT_EQ(WriteFileAtomically(link, "new", &why), c.written);
         EXPECT_NE(why.find(c.why), std::string::npos) << why;
         EXPECT_TRUE(std::filesystem::is_symlink(link));
-        if (c.written)
+        if (c.written) {
             EXPECT_EQ(ReadAll(dir_ + "/" + c.target), "new");
+        }
         // No temporary left beside the link or the file.
         int files = 0;
         for (const auto& e : std::filesystem::directory_iterator(synced))
