@@ -1,6 +1,7 @@
 #include "com/com.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
@@ -15,6 +16,9 @@ namespace {
 struct LoadedModule {
     std::string path;
     void* handle;
+    // The module was loaded as /proc/self/fd/N: the loader knows it by that
+    // name, so N stays taken for as long as the module is loaded.
+    int fd;
     LPFNGETCLASSOBJECT getClassObject;
     LPFNCANUNLOADNOW canUnloadNow;  // may be null: such a module stays
 };
@@ -33,16 +37,29 @@ HRESULT LoadModule(const std::string& path, LPFNGETCLASSOBJECT* getClassObject)
             return S_OK;
         }
     }
-    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle == nullptr)
+    // The file checked is the file loaded: it is opened once, checked open,
+    // and loaded through that descriptor, so a file put in its place after
+    // the check is never run.
+    int fd = -1;
+    std::string refusal;
+    HRESULT hr = OpenTrustedFile(path, &fd, &refusal);
+    if (hr == E_ACCESSDENIED)
+        ReportRefusedFile(path, refusal);
+    if (FAILED(hr))
+        return hr;
+    void* handle = ::dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        ::close(fd);
         return CO_E_ERRORINDLL;
+    }
     auto get = reinterpret_cast<LPFNGETCLASSOBJECT>(::dlsym(handle, "DllGetClassObject"));
     if (get == nullptr) {
         ::dlclose(handle);
+        ::close(fd);
         return CO_E_ERRORINDLL;
     }
     auto canUnload = reinterpret_cast<LPFNCANUNLOADNOW>(::dlsym(handle, "DllCanUnloadNow"));
-    g_modules.push_back({path, handle, get, canUnload});
+    g_modules.push_back({path, handle, fd, get, canUnload});
     *getClassObject = get;
     return S_OK;
 }
@@ -83,6 +100,7 @@ void CoFreeUnusedLibraries()
     for (auto it = g_modules.begin(); it != g_modules.end();) {
         if (it->canUnloadNow != nullptr && it->canUnloadNow() == S_OK) {
             ::dlclose(it->handle);
+            ::close(it->fd);
             it = g_modules.erase(it);
         } else {
             ++it;
@@ -128,16 +146,8 @@ HRESULT CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsctx, REFIID r
     const RegKey* server = root.Find(ClassKeyPath(clsid) + "\\InprocServer32");
     if (server == nullptr || !server->defaultValue || server->defaultValue->empty())
         return REGDB_E_CLASSNOTREG;
-    const std::string& path = *server->defaultValue;
-    std::string refusal;
-    hr = CheckTrustedFile(path, &refusal);
-    if (hr == E_ACCESSDENIED)
-        ReportRefusedFile(path, refusal);
-    if (FAILED(hr))
-        return hr;
-
     LPFNGETCLASSOBJECT getClassObject = nullptr;
-    hr = LoadModule(path, &getClassObject);
+    hr = LoadModule(*server->defaultValue, &getClassObject);
     if (FAILED(hr))
         return hr;
     IClassFactory* factory = nullptr;

@@ -1,8 +1,10 @@
 #include "com/trust.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -29,25 +31,118 @@ std::string TrustRefusal(mode_t mode, uid_t owner)
     return {};
 }
 
-HRESULT CheckTrustedFile(const std::string& path, std::string* reason)
+std::string FolderTrustRefusal(mode_t mode, uid_t owner)
+{
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (owner != ::geteuid() && owner != 0)
+        return "owned by uid " + std::to_string(owner) + ", not by you or root";
+    if ((mode & S_IWOTH) != 0 && (mode & S_ISVTX) == 0) {
+        char text[64];
+        std::snprintf(text, sizeof text, "writable by others (mode %04o)",
+                      static_cast<unsigned>(mode & 07777));
+        return text;
+    }
+    return {};
+}
+
+namespace {
+
+HRESULT NotFoundOr(int error, std::string* reason)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+    *reason = std::strerror(error);
+    return E_ACCESSDENIED;
+}
+
+// Opens name in the folder at, not following a link, and reads what it is.
+int OpenStep(int at, const std::string& name, struct stat* st)
+{
+    const int fd = ::openat(at, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0 && ::fstat(fd, st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+HRESULT OpenTrustedFile(const std::string& path, int* fd, std::string* reason)
 {
     std::string dummy;
     reason = reason != nullptr ? reason : &dummy;
     reason->clear();
+    *fd = -1;
     // A relative name would be found from whatever folder the process is in.
     if (path.empty() || path[0] != '/') {
         *reason = "not an absolute path";
         return E_ACCESSDENIED;
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
+    int current = OpenStep(AT_FDCWD, "/", &st);
+    if (current < 0)
+        return NotFoundOr(errno, reason);
+    std::string walked;  // the folders passed, as the refusal names them
+    std::size_t begin = 1;
+    for (;;) {
+        // The folder open now must be one that only its owner changes.
+        if (!S_ISDIR(st.st_mode)) {
+            ::close(current);
             return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-        *reason = std::strerror(errno);
-        return E_ACCESSDENIED;
+        }
+        if (std::string why = FolderTrustRefusal(st.st_mode, st.st_uid); !why.empty()) {
+            ::close(current);
+            *reason = "folder " + (walked.empty() ? std::string("/") : walked) + ": " + why;
+            return E_ACCESSDENIED;
+        }
+        while (begin < path.size() && path[begin] == '/') ++begin;
+        const std::size_t end = std::min(path.find('/', begin), path.size());
+        const std::string name = path.substr(begin, end - begin);
+        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+        if (name.empty()) {  // the path names a folder
+            ::close(current);
+            *reason = TrustRefusal(S_IFDIR, st.st_uid);
+            return E_ACCESSDENIED;
+        }
+        const int next = OpenStep(current, name, &st);
+        const int error = errno;
+        ::close(current);
+        if (next < 0)
+            return NotFoundOr(error, reason);
+        current = next;
+        walked += "/" + name;
+        begin = end;
+        if (last)
+            break;
+        if (S_ISLNK(st.st_mode)) {
+            ::close(current);
+            *reason = "folder " + walked + ": " + FolderTrustRefusal(st.st_mode, st.st_uid);
+            return E_ACCESSDENIED;
+        }
     }
     *reason = TrustRefusal(st.st_mode, st.st_uid);
-    return reason->empty() ? S_OK : E_ACCESSDENIED;
+    if (!reason->empty()) {
+        ::close(current);
+        return E_ACCESSDENIED;
+    }
+    *fd = current;
+    return S_OK;
+}
+
+HRESULT CheckTrustedFile(const std::string& path, std::string* reason)
+{
+    int fd = -1;
+    const HRESULT hr = OpenTrustedFile(path, &fd, reason);
+    if (fd >= 0)
+        ::close(fd);
+    return hr;
+}
+
+std::string OpenFileName(int fd)
+{
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 void ReportRefusedFile(const std::string& path, const std::string& reason)

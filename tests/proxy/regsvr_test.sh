@@ -62,16 +62,34 @@ for mode in 666 646 775; do
       grep -v '^ *[0-9]*:' "$dir/err" >"$dir/said" || true
       [ "$(cat "$dir/said")" = "orvex-regsvr: $dir/$name: refused: $rule" ] ||
         fail "message for $what: $(cat "$dir/said")"
-      ! grep -qF "file=$dir/$name" "$dir/err" || fail "$what was loaded"
+      ! grep -qE "file=(/proc/self/fd/|$dir/)" "$dir/err" || fail "$what was loaded"
       cmp -s "$ORVEX_REGISTRY" "$dir/registry.before" || fail "registry changed by $what"
     done
   done
 done
 chmod 755 "$dir/OrvexProxy.ax"
 # The loader's log does name a module that is loaded (so the check above can
-# see one).
+# see one): the file checked, through the descriptor it was checked on.
 LD_DEBUG=files "$tool" "$dir/OrvexProxy.ax" >/dev/null 2>"$dir/err" || fail "register trusted"
-grep -qF "file=$dir/OrvexProxy.ax" "$dir/err" || fail "loader log does not name loaded modules"
+grep -qE "file=/proc/self/fd/[0-9]+ " "$dir/err" || fail "loader log does not name loaded modules"
+! grep -qF "file=$dir/OrvexProxy.ax" "$dir/err" || fail "loaded by name, not the file checked"
+
+# Run by root, a module in a folder that another user owns is refused: that
+# user could swap the file between the check and the load.
+if [ "$(id -u)" -eq 0 ]; then
+  mkdir "$dir/theirs"
+  cp "$dir/OrvexProxy.ax" "$dir/theirs/OrvexProxy.ax"
+  chown 65534 "$dir/theirs"
+  set +e
+  LD_DEBUG=files "$tool" "$dir/theirs/OrvexProxy.ax" >"$dir/out" 2>"$dir/err"
+  rc=$?
+  set -e
+  [ "$rc" -eq 3 ] || fail "exit status $rc for a module in another user's folder"
+  grep -v '^ *[0-9]*:' "$dir/err" >"$dir/said" || true
+  [ "$(cat "$dir/said")" = "orvex-regsvr: $dir/theirs/OrvexProxy.ax: refused: folder $dir/theirs: owned by uid 65534, not by you or root" ] ||
+    fail "message for another user's folder: $(cat "$dir/said")"
+  ! grep -qE "file=(/proc/self/fd/|$dir/)" "$dir/err" || fail "module in another user's folder was loaded"
+fi
 
 # Usage and load failures.
 set +e

@@ -5,7 +5,7 @@
 //
 // Loading a module runs its code, so a module is checked first by the rules
 // CoCreateInstance loads by (com/trust.h) and refused, unloaded, when it
-// fails them.
+// fails them; what is loaded is the very file checked, opened once.
 //
 // Exit status: 0 done, 1 the call failed, 2 usage, 3 the module is refused,
 // does not load or lacks the export.
@@ -54,11 +54,19 @@ int main(int argc, char** argv)
         return 3;
     }
     std::string refusal;
-    if (CheckTrustedFile(path, &refusal) == E_ACCESSDENIED) {
+    int fd = -1;
+    const HRESULT opened = OpenTrustedFile(path, &fd, &refusal);
+    if (opened == E_ACCESSDENIED) {
         std::fprintf(stderr, "orvex-regsvr: %s: refused: %s\n", path, refusal.c_str());
         return 3;
     }
-    void* handle = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (FAILED(opened)) {
+        std::fprintf(stderr, "orvex-regsvr: %s: %s\n", path, std::strerror(ENOENT));
+        return 3;
+    }
+    // The descriptor stays open until exit: the loader knows the module by
+    // its name, and the module finds its own path through it.
+    void* handle = ::dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         std::fprintf(stderr, "orvex-regsvr: %s\n", ::dlerror());
         return 3;

@@ -2,10 +2,12 @@
 // runs, the reason each refusal gives, and the one line that names it.
 #include "com/trust.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -143,4 +145,75 @@ TEST(TrustedFile, ARefusalIsOneLineOncePerFile)
               "/tmp/a.ax: refused: writable by others (mode 0666)\n"
               "/tmp/b/registry: refused: not a regular file\n"
               "/tmp/\\x1B[2Jevil\\x0A.ax: refused: not a regular file\n");
+}
+
+// Someone who may change a folder above a module may put another file in its
+// place: each folder on the way is checked, from the root down.
+TEST(TrustedFile, EveryFolderOnTheWayIsChecked)
+{
+    namespace fs = std::filesystem;
+    TempRegistry scratch;
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;      // of the folder holding the module
+        bool link;        // the folder is reached through a symbolic link
+        uid_t owner;      // 0: left as made
+        std::string why;  // empty: trusted
+    } cases[] = {
+        {"private", 0700, false, 0, ""},
+        {"shared with its group", 0775, false, 0, ""},
+        {"sticky, as /tmp", 01777, false, 0, ""},
+        {"writable by others", 0777, false, 0, "writable by others (mode 0777)"},
+        {"writable by others, set-group-id", 02757, false, 0, "writable by others (mode 2757)"},
+        {"reached through a link", 0755, true, 0, "a symbolic link"},
+        {"someone else's", 0755, false, 65534, "owned by uid 65534, not by you or root"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != 0 && !root)
+            continue;  // only root gives a folder away
+        const fs::path real = scratch.Folder() / (std::string("real-") + std::to_string(c.mode));
+        fs::create_directory(real);
+        std::ofstream(real / "m.ax") << "module\n";
+        chmod((real / "m.ax").c_str(), 0755);
+        chmod(real.c_str(), c.mode);
+        if (c.owner != 0) {
+            ASSERT_EQ(chown(real.c_str(), c.owner, c.owner), 0);
+        }
+        fs::path folder = real;
+        if (c.link) {
+            folder = scratch.Folder() / "link";
+            fs::create_directory_symlink(real, folder);
+        }
+        const std::string module = (folder / "m.ax").string();
+        int fd = -1;
+        std::string reason = "stale";
+        EXPECT_EQ(OpenTrustedFile(module, &fd, &reason), c.why.empty() ? S_OK : E_ACCESSDENIED);
+        EXPECT_EQ(reason, c.why.empty() ? "" : "folder " + folder.string() + ": " + c.why);
+        EXPECT_EQ(fd >= 0, c.why.empty());
+        if (fd >= 0)
+            ::close(fd);
+        if (c.link)
+            fs::remove(folder);
+        fs::remove_all(real);
+    }
+}
+
+// The file loaded is the file checked, whatever is put under its name after
+// the check: the swap that a check by name and a load by name leave open.
+TEST(TrustedFile, TheFileCheckedIsTheFileLoaded)
+{
+    TempRegistry scratch;
+    const std::string module = scratch.CopyModule(PROXY_MODULE, "OrvexProxy.ax");
+    const std::string other = scratch.CopyModule(NOT_A_SERVER, "Other.ax");
+    int fd = -1;
+    ASSERT_EQ(OpenTrustedFile(module, &fd, nullptr), S_OK);
+    ASSERT_EQ(std::rename(other.c_str(), module.c_str()), 0);
+    void* handle = ::dlopen(OpenFileName(fd).c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
+    EXPECT_NE(::dlsym(handle, "DllGetClassObject"), nullptr);
+    EXPECT_EQ(::dlsym(handle, "NotAServer"), nullptr);
+    ::dlclose(handle);
+    ::close(fd);
 }
