@@ -2,6 +2,10 @@
 // the running device stops capture with one box, and a camera plugged in
 // again brings it back. Also the library's load and unload, which open and
 // close the handle these messages arrive on.
+#include <chrono>
+#include <cstdio>
+#include <optional>
+
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -20,6 +24,36 @@ OrvexWindow* GraphEventsHandle()
     return reinterpret_cast<OrvexWindow*>(&token);
 }
 
+// A source that went silent is opened anew once by itself: a camera that
+// stopped delivering without an error (a driver's hiccup, a resume) usually
+// delivers again then. One that goes silent again within this time gets the
+// box.
+constexpr auto kRestartWindow = std::chrono::minutes(1);
+
+bool IsSilence(long code, std::intptr_t param1)
+{
+    return code == EC_ERRORABORT &&
+           static_cast<HRESULT>(param1) == HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+}
+
+// UI thread, capture stopped: true when capture runs again on the same
+// device, rebuilt.
+bool RestartSilentSource()
+{
+    using Clock = std::chrono::steady_clock;
+    static std::optional<Clock::time_point> lastRestart;
+    const Clock::time_point now = Clock::now();
+    if (lastRestart && now - *lastRestart < kRestartWindow)
+        return false;
+    lastRestart = now;
+    if (FAILED(orvexSetSource(g_nCurrentSource)) || !orvexIsRunning())
+        return false;
+    std::fprintf(stderr,
+                 "orvex: the capture device stopped delivering frames; "
+                 "capture was started on it again\n");
+    return true;
+}
+
 // UI thread: what the running graph reported.
 void OnGraphEvent(UINT, WPARAM, LPARAM)
 {
@@ -36,6 +70,11 @@ void OnGraphEvent(UINT, WPARAM, LPARAM)
             // A graph that could not be stopped was reported as such:
             // its frames stopped because a filter holds one.
             if (g_nCaptureState == kCaptureRunning && !orvexStopGraphAndFilters()) {
+                events->FreeEventParams(code, param1, param2);
+                break;
+            }
+            // The restart releases this graph: its further events are moot.
+            if (IsSilence(code, param1) && RestartSilentSource()) {
                 events->FreeEventParams(code, param1, param2);
                 break;
             }

@@ -38,17 +38,29 @@ TEST_F(CaptureGraphTest, VanishingDeviceGivesOneBoxAndRestartsWhenChosenAgain)
     EXPECT_EQ(orvexIsRunning(), 1);
 }
 
-TEST_F(CaptureGraphTest, SilentDeviceIsNoticed)
+// A device that goes silent is opened anew once, by itself and without a
+// box; silent again within the minute, it gets the box and capture stops.
+TEST_F(CaptureGraphTest, SilentDeviceIsRestartedOnceThenReported)
 {
     setenv("ORVEX_STALL_TIMEOUT_MS", "300", 1);
     Devices("name=Sleepy; kind=pattern; stall-after=3\n");
     ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    RecordingFilter& filter = NewFilter();
+    orvexPushFilter(&filter);
+    testing::internal::CaptureStderr();
     ASSERT_EQ(orvexStartCapture(), S_OK);
     ASSERT_TRUE(RunUntil([&] { return !boxes_.empty(); }));
     RunUntil([] { return false; }, std::chrono::milliseconds(600));
+    const std::string said = testing::internal::GetCapturedStderr();
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_NE(boxes_[0].find("stopped delivering frames"), std::string::npos) << boxes_[0];
     EXPECT_EQ(orvexIsRunning(), 0);
+    // Each opening of the device delivered its three frames.
+    EXPECT_EQ(filter.frames, 6);
+    EXPECT_EQ(said,
+              "orvex: the capture device stopped delivering frames; capture was started on it "
+              "again\n");
+    orvexPopFilter();
 }
 
 }  // namespace

@@ -29,6 +29,13 @@ int StallTimeoutMs()
     return ms > 0 ? ms : 4000;
 }
 
+// The watchdog looks every kWatchdogPeriodMs. A longer gap between two looks
+// means the program itself did not run (stopped by a signal or a debugger,
+// frozen by the desktop, the machine suspended): no frame could arrive
+// meanwhile, so that time is not silence of the source.
+constexpr guint kWatchdogPeriodMs = 250;
+constexpr std::int64_t kPausedAfterNs = 1000000000;
+
 struct GraphEvent {
     long code;
     HRESULT hr;
@@ -127,6 +134,7 @@ private:
     std::atomic<std::int64_t> m_lastFrameNs{0};
 
     guint m_watchdog = 0;
+    std::int64_t m_lastLookNs = 0;  // the watchdog's last look
     bool m_running = false;
 };
 
@@ -653,8 +661,10 @@ GstPadProbeReturn CFilterGraph::OnCaptureBuffer(GstPad*, GstPadProbeInfo*, gpoin
 // The watchdog runs on the UI thread's main context while the graph runs.
 void CFilterGraph::StartWatchdog()
 {
-    if (m_watchdog == 0)
-        m_watchdog = g_timeout_add(250, OnWatchdog, this);
+    if (m_watchdog == 0) {
+        m_lastLookNs = NowNs();
+        m_watchdog = g_timeout_add(kWatchdogPeriodMs, OnWatchdog, this);
+    }
 }
 
 void CFilterGraph::StopWatchdog()
@@ -668,7 +678,18 @@ void CFilterGraph::StopWatchdog()
 gboolean CFilterGraph::OnWatchdog(gpointer self)
 {
     auto* graph = static_cast<CFilterGraph*>(self);
-    const std::int64_t silent = NowNs() - graph->m_lastFrameNs.load(std::memory_order_relaxed);
+    const std::int64_t now = NowNs();
+    const std::int64_t sinceLook = now - graph->m_lastLookNs;
+    graph->m_lastLookNs = now;
+    // After a pause the source is given its whole time again, counted from
+    // now. The streaming thread's newer frame, if any, wins.
+    if (sinceLook > kPausedAfterNs) {
+        std::int64_t last = graph->m_lastFrameNs.load(std::memory_order_relaxed);
+        while (last < now &&
+               !graph->m_lastFrameNs.compare_exchange_weak(last, now, std::memory_order_relaxed)) {
+        }
+    }
+    const std::int64_t silent = now - graph->m_lastFrameNs.load(std::memory_order_relaxed);
     if (graph->m_running && silent > std::int64_t(StallTimeoutMs()) * 1000000)
         graph->Queue({EC_ERRORABORT, HRESULT_FROM_WIN32(ERROR_TIMEOUT),
                       "The video capture device stopped delivering frames."});

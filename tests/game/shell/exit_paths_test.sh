@@ -1,7 +1,7 @@
 #!/bin/sh
 # Every way a headless recording run can end: a signal mid-run (it ends
-# within 3 s and the report is the file's count), a killed process, a
-# file-size limit and a full disk (a clear message, exit 1), a device that
+# within 3 s and the report is the file's count), a pause (it goes on when
+# continued), a killed process, a file-size limit and a full disk (a clear message, exit 1), a device that
 # fails or goes silent without --frames (exit 1 after one message), and a
 # target that cannot be written (refused before capture, exit 2). Every
 # recording decodes up to its last written frame, with GStreamer and with
@@ -78,6 +78,21 @@ for sig in TERM INT HUP; do
   [ "$ms" -lt 3000 ] || fail "SIG$sig: took $ms ms"
   [ "$frames" -gt 0 ] && [ "$(reported)" = "$frames" ] || fail "SIG$sig: report and file differ"
 done
+
+# A paused program (job control's ^Z, a debugger, a desktop that freezes it)
+# goes on when continued: the time it did not run is not the camera's
+# silence, so neither a box nor a restart of the camera.
+start_run --demo
+program=$(pgrep -P "$pid")
+kill -STOP "$program"; sleep 6; kill -CONT "$program"
+before=$(stat -c %s run.mkv)
+sleep 2
+after=$(stat -c %s run.mkv)
+kill -TERM "$pid"; status=0; wait "$pid" || status=$?
+echo "paused 6 s: status $status, the file grew by $((after - before)) bytes after it went on"
+[ "$status" -eq 0 ] || fail "paused: status $status: $(cat err.txt)"
+[ "$after" -gt "$before" ] || fail "paused: no frames after it went on"
+! grep -q "stopped delivering" err.txt || fail "paused: taken for a silent camera: $(cat err.txt)"
 
 # A killed process leaves a file that decodes to its last written frame.
 start_run --demo
