@@ -1,5 +1,7 @@
 // The device dialogs: the device's own pages, its format pages with the
 // rebuild of the graph behind the source, and its crossbar's pages.
+#include <algorithm>
+
 #include "bound_camera.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
@@ -36,7 +38,8 @@ ISpecifyPropertyPages* PagesOf(IUnknown* object, const char* text)
     return specify;
 }
 
-// The frame size of the capture pin's format, when it names one.
+// The size of the frames the filters get: the capture pin's format, when it
+// names one, at the DV decoder's display size.
 bool CurrentFrameSize(int* width, int* height)
 {
     AM_MEDIA_TYPE* mt = nullptr;
@@ -50,6 +53,13 @@ bool CurrentFrameSize(int* width, int* height)
         known = *width > 0 && *height > 0;
     }
     DeleteMediaType(mt);
+    // A DV decoder shrinks the device's picture to its display size.
+    int display = 0;
+    if (known && g_pDVDecoder != nullptr && SUCCEEDED(g_pDVDecoder->get_IPDisplay(&display)) &&
+        DVDisplayDivisor(display) > 1) {
+        *width = std::max(1, *width / DVDisplayDivisor(display));
+        *height = std::max(1, *height / DVDisplayDivisor(display));
+    }
     return known;
 }
 
@@ -126,6 +136,12 @@ HRESULT orvexShowResolutionDlg()
         return E_FAIL;
     }
     orvexStopCapture();
+    // A stop that gave the graph up (a filter keeps its frame) has released
+    // the format control with the rest.
+    if (g_pStreamConfig == nullptr) {
+        orvexReportError("Incorrect Source Device!");
+        return E_FAIL;
+    }
     if (g_pVideoWindow) {
         g_pVideoWindow->put_Visible(OAFALSE);
         g_pVideoWindow->put_Owner(nullptr);
@@ -174,8 +190,8 @@ HRESULT orvexShowResolutionDlg()
                              static_cast<unsigned>(hr));
         return E_FAIL;
     }
-    // The filters are given the geometry of the frames the new format
-    // brings before they start again.
+    // The filters are given the geometry of the frames the new format (or
+    // the DV decoder's new display size) brings before they start again.
     int width = 0, height = 0;
     if (CurrentFrameSize(&width, &height)) {
         g_nFrameWidth = width;

@@ -67,6 +67,8 @@ void orvexDispatchFrame(unsigned char* frame)
 {
     g_frameInStack.store(true);
     if (g_stackClosed.load()) {
+        // A stop is under way: the frame is not shown or recorded unfiltered.
+        DropSampleInTransform();
         g_frameInStack.store(false);
         return;
     }

@@ -159,6 +159,12 @@ HRESULT orvexBuildGraph()
         if (FAILED(hr)) {
             orvexReportError("FAILED(lastHRESULT=0x%x) in %s\n", static_cast<unsigned>(hr),
                              step.name);
+            // Without the graph's own objects (the frame-tap module not
+            // registered, say) no device can help: nothing is kept, so that
+            // choosing a device only keeps its index, as before a build, and
+            // the same failure is not shown again.
+            if (step.run == orvexInitDirectShow)
+                orvexReleaseDirectShow();
             return hr;
         }
     }

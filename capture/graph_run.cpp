@@ -160,8 +160,9 @@ HRESULT orvexStopCapture()
 HRESULT orvexSetSource(int index)
 {
     // Before the first build the index is only kept. A build that failed
-    // (its device gone, say) has left a graph behind: choosing a device
-    // then builds again, so that a replugged camera can be chosen anew.
+    // for its device (gone, say) has left a graph behind: choosing a device
+    // then builds again, so that a replugged camera can be chosen anew. One
+    // that failed before any device was asked has left nothing.
     if (g_pSourceFilter == nullptr && g_pGraphBuilder == nullptr) {
         g_nCurrentSource = index;
         return S_OK;

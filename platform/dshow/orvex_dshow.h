@@ -86,6 +86,20 @@ struct IOrvexFormatLog : IUnknown {
     virtual bool Attempt(int i, int* width, int* height, bool* accepted) = 0;
 };
 
+// ---- frames held back --------------------------------------------------------------
+//
+// Called on the streaming thread from inside an in-place filter's Transform
+// (from a frame callback, say): the buffer being transformed goes no further,
+// neither to the renderer nor to its recording, as if Transform had returned
+// S_FALSE. Called anywhere else it does nothing.
+COM_API void DropSampleInTransform();
+
+// ---- the DV decoder's display size -----------------------------------------------
+
+// By how much a DV decoder at this display size (DVRESOLUTION_*) divides
+// each side of the picture: 1, 2, 4 or 8; 0 for no such display size.
+COM_API int DVDisplayDivisor(int display);
+
 // ---- property pages ----------------------------------------------------------------
 
 // GetPages for an object with one page: pages lists page alone.

@@ -345,10 +345,15 @@ TEST_F(DeviceDialogsTest, RemoveDownstreamLeavesExactlyTheSource)
 
 // The DV decoder's sheet replaces the format sheet; its display size
 // outlives the rebuild and goes with a change of device.
-TEST_F(DeviceDialogsTest, DvDisplaySizeSurvivesTheRebuildNotADeviceChange)
+// The DV decoder's display size is the frame size from the rebuild on: the
+// filters' geometry, the frame size and the frames the renderer gets all
+// shrink with it. It lasts over rebuilds behind the source, not over a
+// device change.
+TEST_F(DeviceDialogsTest, DvDisplaySizeIsTheFrameSizeUntilADeviceChange)
 {
-    Start("name=DV; kind=pattern; dv-decoder=yes\n");
+    RecordingFilter& filter = Start("name=DV; kind=pattern; dv-decoder=yes\n");
     ASSERT_NE(g_pDVDecoder, nullptr);
+    const int fullWidth = g_nFrameWidth, fullHeight = g_nFrameHeight;
     AnswerSheet([&](GtkWidget* sheet) {
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(FindNamed(sheet, "Half")), TRUE);
         SaveScreenshot(sheet, "dialog-dv-decoder.png");
@@ -362,8 +367,22 @@ TEST_F(DeviceDialogsTest, DvDisplaySizeSurvivesTheRebuildNotADeviceChange)
     ASSERT_EQ(g_pDVDecoder->get_IPDisplay(&display), S_OK);
     EXPECT_EQ(display, DVRESOLUTION_HALF);  // the new graph's decoder
     EXPECT_EQ(orvexIsRunning(), 1);
+
+    const int seen = filter.frames;
+    ASSERT_TRUE(RunUntil([&] { return filter.frames > seen + 2; }));
+    EXPECT_EQ(g_nFrameWidth, fullWidth / 2);
+    EXPECT_EQ(g_nFrameHeight, fullHeight / 2);
+    EXPECT_EQ(filter.width, fullWidth / 2);
+    EXPECT_EQ(filter.height, fullHeight / 2);
+    long width = 0, height = 0;
+    ASSERT_EQ(g_pBasicVideo->GetVideoSize(&width, &height), S_OK);
+    EXPECT_EQ(width, fullWidth / 2);
+    EXPECT_EQ(height, fullHeight / 2);
+
     ASSERT_EQ(orvexSetSource(0), S_OK);
     EXPECT_EQ(g_nDVResolution, 0);
+    EXPECT_EQ(g_nFrameWidth, fullWidth);
+    EXPECT_EQ(g_nFrameHeight, fullHeight);
 }
 
 // The device sheet leaves capture running; the brightness set there shows in

@@ -25,6 +25,26 @@ TEST_F(CaptureGraphTest, IndexPastTheDevicesFailsInCreateGraph)
     EXPECT_TRUE(boxes_.empty());
 }
 
+// Without the frame-tap module no device can be built on: the three boxes of
+// a failed start, once, and choosing a device again does not repeat them.
+TEST_F(CaptureGraphTest, WithoutTheFrameTapModuleThreeBoxes)
+{
+    ASSERT_EQ(CallRegistration((registry_->Folder() / "OrvexProxy.ax").string(), false), S_OK);
+    Devices(kPattern);
+    EXPECT_NE(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(orvexSetSource(0), S_OK);
+    EXPECT_EQ(orvexStartCapture(), E_FAIL);
+    ASSERT_EQ(boxes_.size(), 3u);
+    EXPECT_EQ(
+        boxes_[0].rfind("FAILED(lastHRESULT=0x80040154) in CoCreateInstance(CLSID_OrvexProxy", 0),
+        0u)
+        << boxes_[0];
+    EXPECT_EQ(boxes_[1], "FAILED(lastHRESULT=0x80040154) in orvexInitDirectShow()\n");
+    EXPECT_EQ(boxes_[2], "Incorrect Capture Device!");
+    EXPECT_EQ(g_pGraphBuilder, nullptr);
+    EXPECT_EQ(orvexIsRunning(), 0);
+}
+
 TEST_F(CaptureGraphTest, GraphHoldsTheCapturePathByName)
 {
     Devices(kPattern);

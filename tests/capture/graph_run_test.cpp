@@ -95,4 +95,63 @@ TEST_F(CaptureGraphTest, HundredStartStopCycles)
     EXPECT_TRUE(boxes_.empty());
 }
 
+// While a stop waits for the filter stack, frames that arrive are dropped:
+// neither the renderer nor its recording gets a picture the filters did not
+// see. Once the stack opens again they go on as before.
+TEST_F(CaptureGraphTest, FramesWhileTheStackIsClosedGoNowhere)
+{
+    const std::string video = (registry_->Folder() / "video.mkv").string();
+    orvexRecordVideo(video.c_str());
+    Devices(kPattern);
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    RecordingFilter& filter = NewFilter();
+    orvexPushFilter(&filter);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return orvexRecordedFrames() >= 5; }));
+
+    ASSERT_TRUE(orvexCloseFilterStack(1000));
+    RunUntil([] { return false; }, std::chrono::milliseconds(100));  // frames already past
+    const long recorded = orvexRecordedFrames();
+    const int filtered = filter.frames;
+    RunUntil([] { return false; }, std::chrono::milliseconds(400));
+    EXPECT_EQ(orvexRecordedFrames(), recorded);
+    EXPECT_EQ(filter.frames, filtered);
+
+    ASSERT_TRUE(orvexOpenFilterStack());
+    EXPECT_TRUE(RunUntil([&] { return orvexRecordedFrames() > recorded + 3; }));
+    orvexStopCapture();
+    orvexRecordVideo(nullptr);
+    EXPECT_TRUE(boxes_.empty());
+}
+
+// A filter that keeps its frame past the stop's wait: the format dialog finds
+// the graph given up and says so, as for a device without a format control.
+TEST_F(CaptureGraphTest, FormatDialogAfterAStopThatGaveUp)
+{
+    class HoldingFilter : public COrvexFilter {
+    public:
+        std::atomic<bool> holding{false}, release{false};
+
+    protected:
+        void Transform(unsigned char*) override
+        {
+            holding = true;
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } filter;
+    Devices(kPattern);
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    orvexPushFilter(&filter);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    ASSERT_TRUE(RunUntil([&] { return filter.holding.load(); }));
+    EXPECT_EQ(orvexShowResolutionDlg(), E_FAIL);
+    filter.release = true;
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].rfind("Capture did not stop", 0), 0u) << boxes_[0];
+    EXPECT_EQ(boxes_[1], "Incorrect Source Device!");
+    EXPECT_EQ(g_pGraphBuilder, nullptr);
+    EXPECT_EQ(orvexIsRunning(), 0);
+    orvexPopFilter();
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "dshow/dshow.h"
 #include "proxy_fixture.h"
 
 namespace {
@@ -58,6 +59,12 @@ void CallbackA(unsigned char* frame)
 void CallbackB(unsigned char* frame)
 {
     Record('B', frame);
+}
+// Keeps every second frame from going on.
+void DropOdd(unsigned char* frame)
+{
+    if (Record('D', frame) % 2 == 0)
+        DropSampleInTransform();
 }
 // Hands over to CallbackB from inside its own call.
 void SelfReplacing(unsigned char* frame)
@@ -215,6 +222,24 @@ TEST_F(FrameTapPipeline, CallbackSeesEveryFrameOnceInPlaceOnOneThread)
         EXPECT_EQ(calls[i].thread, calls[0].thread);
     }
     EXPECT_NE(calls[0].thread, std::this_thread::get_id());
+}
+
+// The callback may keep the frame it is given from the renderer (a stop
+// under way): that frame goes no further, and the next one is not affected.
+// Asked outside a callback, nothing is dropped.
+TEST_F(FrameTapPipeline, CallbackMayKeepItsFrameFromGoingOn)
+{
+    constexpr int kFrames = 20;
+    DropSampleInTransform();
+    proxy_->SetCallback(DropOdd);
+    Pipeline pipeline(Tap(), kFrames);
+    std::vector<SinkFrame> frames = pipeline.PullAll();
+    EXPECT_EQ(Records().size(), std::size_t(kFrames));
+    ASSERT_EQ(frames.size(), std::size_t(kFrames / 2));
+    for (int i = 0; i < kFrames / 2; ++i) {
+        EXPECT_TRUE(frames[i].marked);
+        EXPECT_EQ(frames[i].mark.index, std::uint32_t(2 * i));
+    }
 }
 
 TEST_F(FrameTapPipeline, TapNegotiatesBgrBehindAConverter)

@@ -30,6 +30,11 @@ struct InPlaceAccess {
 
 namespace {
 
+// Set while this thread is inside a filter's Transform; the drop asked for
+// meanwhile.
+thread_local bool t_inTransform = false;
+thread_local bool t_dropAsked = false;
+
 // One mapped buffer as a sample; lives on the stack for one Transform call,
 // so AddRef and Release count nothing.
 class CMappedSample final : public IMediaSample {
@@ -220,14 +225,17 @@ GstFlowReturn TransformIp(GstBaseTransform* trans, GstBuffer* buffer)
     }
     CMappedSample sample(buffer, map);
     HRESULT hr;
+    t_inTransform = true;
+    t_dropAsked = false;
     try {
         hr = link->filter->Transform(&sample);
     } catch (...) {
         // An exception must not unwind through GStreamer's C frames.
         hr = E_UNEXPECTED;
     }
+    t_inTransform = false;
     gst_buffer_unmap(buffer, &map);
-    if (hr == S_FALSE)
+    if (hr == S_FALSE || (t_dropAsked && SUCCEEDED(hr)))
         return GST_BASE_TRANSFORM_FLOW_DROPPED;
     if (FAILED(hr)) {
         GST_ELEMENT_ERROR(trans, STREAM, FAILED, (nullptr),
@@ -398,4 +406,10 @@ HRESULT CTransInPlaceFilter::GetMediaType(int, CMediaType*)
 const AMOVIESETUP_FILTER* CTransInPlaceFilter::GetSetupData()
 {
     return nullptr;
+}
+
+void DropSampleInTransform()
+{
+    if (t_inTransform)
+        t_dropAsked = true;
 }

@@ -297,8 +297,12 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
     if (!added.empty())
         path.push_back(added.back());
     if (SUCCEEDED(hr) && intermediate) {
-        hr = AddNew(MakeFrameConverter(format.width, format.height, !bottomUp), "Frame Converter",
-                    &added);
+        // A DV decoder's display size decides the frame size: the
+        // converter keeps whatever size it delivers.
+        const bool sized = format.subtype != MEDIASUBTYPE_dvsd;
+        hr = AddNew(
+            MakeFrameConverter(sized ? format.width : 0, sized ? format.height : 0, !bottomUp),
+            "Frame Converter", &added);
         if (SUCCEEDED(hr)) {
             path.push_back(added.back());
             path.push_back(intermediate);

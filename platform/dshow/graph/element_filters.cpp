@@ -87,50 +87,53 @@ public:
     }
     HRESULT put_IPDisplay(int display) override
     {
-        if (Divisor(display) == 0)
+        if (DVDisplayDivisor(display) == 0)
             return E_INVALIDARG;
         m_display.store(display);
+        // Linked already: the size it will deliver is known before any
+        // frame, so that what follows negotiates it from the start.
+        if (GstElement* element = Element()) {
+            GstPad* pad = gst_element_get_static_pad(element, "sink");
+            if (GstCaps* caps = gst_pad_peer_query_caps(pad, nullptr)) {
+                FollowInputSize(caps);
+                gst_caps_unref(caps);
+            }
+            gst_object_unref(pad);
+        }
         return S_OK;
     }
 
 private:
-    static int Divisor(int display)
-    {
-        switch (display) {
-            case DVRESOLUTION_FULL:
-                return 1;
-            case DVRESOLUTION_HALF:
-                return 2;
-            case DVRESOLUTION_QUARTER:
-                return 4;
-            case DVRESOLUTION_DC:
-                return 8;
-        }
-        return 0;
-    }
     // Streaming thread: the incoming size is known; the outgoing size follows.
     static GstPadProbeReturn OnCaps(GstPad*, GstPadProbeInfo* info, gpointer self)
     {
         GstEvent* event = GST_PAD_PROBE_INFO_EVENT(info);
         if (GST_EVENT_TYPE(event) != GST_EVENT_CAPS)
             return GST_PAD_PROBE_OK;
-        auto* decoder = static_cast<CDVDecoder*>(self);
         GstCaps* caps = nullptr;
         gst_event_parse_caps(event, &caps);
+        static_cast<CDVDecoder*>(self)->FollowInputSize(caps);
+        return GST_PAD_PROBE_OK;
+    }
+
+    // Sets the outgoing size from the incoming one, when caps fix it.
+    void FollowInputSize(GstCaps* caps)
+    {
+        if (gst_caps_is_empty(caps) || gst_caps_is_any(caps))
+            return;
         int width = 0, height = 0;
         const GstStructure* s = gst_caps_get_structure(caps, 0);
-        if (gst_structure_get_int(s, "width", &width) &&
-            gst_structure_get_int(s, "height", &height)) {
-            const int d = Divisor(decoder->m_display.load());
-            GstCaps* out =
-                gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, std::max(1, width / d),
-                                    "height", G_TYPE_INT, std::max(1, height / d), nullptr);
-            GstElement* size = gst_bin_get_by_name(GST_BIN(decoder->Element()), "size");
-            g_object_set(size, "caps", out, nullptr);
-            gst_object_unref(size);
-            gst_caps_unref(out);
-        }
-        return GST_PAD_PROBE_OK;
+        if (!gst_structure_get_int(s, "width", &width) ||
+            !gst_structure_get_int(s, "height", &height))
+            return;
+        const int d = DVDisplayDivisor(m_display.load());
+        GstCaps* out =
+            gst_caps_new_simple("video/x-raw", "width", G_TYPE_INT, std::max(1, width / d),
+                                "height", G_TYPE_INT, std::max(1, height / d), nullptr);
+        GstElement* size = gst_bin_get_by_name(GST_BIN(Element()), "size");
+        g_object_set(size, "caps", out, nullptr);
+        gst_object_unref(size);
+        gst_caps_unref(out);
     }
 
     std::atomic<int> m_display{DVRESOLUTION_FULL};
@@ -159,6 +162,21 @@ const bool g_mixerRegistered =
     (CoRegisterBuiltinClass(CLSID_OverlayMixer, CreateOverlayMixer), true);
 
 }  // namespace
+
+int DVDisplayDivisor(int display)
+{
+    switch (display) {
+        case DVRESOLUTION_FULL:
+            return 1;
+        case DVRESOLUTION_HALF:
+            return 2;
+        case DVRESOLUTION_QUARTER:
+            return 4;
+        case DVRESOLUTION_DC:
+            return 8;
+    }
+    return 0;
+}
 
 IBaseFilter* MakeElementFilter(REFCLSID clsid)
 {

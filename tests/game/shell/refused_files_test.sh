@@ -1,7 +1,8 @@
 #!/bin/sh
 # A registry or a frame-tap module that others could have written is refused
 # with one line on standard error that names the file and the rule, ahead of
-# the capture library's own error texts, which stay as they are.
+# the capture library's own error texts, which stay as they are: the three
+# boxes of a start without the frame-tap module, each once.
 # Arguments: the program, orvex-regsvr, the frame-tap module, the assets.
 set -eu
 orvex=$1 regsvr=$2 proxy=$3 assets=$4
@@ -32,6 +33,7 @@ check() {
   [ "$(head -n 1 "$dir/err")" = "$1: refused: $2" ] || fail "first line: $(head -n 1 "$dir/err")"
   sed -n 2p "$dir/err" | grep -qxF 'Orvex - ERROR: FAILED(lastHRESULT=0x80070005) in CoCreateInstance(CLSID_OrvexProxy, NULL, CLSCTX_INPROC_SERVER, IID_IOrvexProxy, (void**)&g_pOrvexProxy)' ||
     fail "the library's first error text changed"
+  [ "$(grep -c '^Orvex - ERROR: ' "$dir/err")" -eq 3 ] || fail "not the three boxes"
 }
 
 chmod 666 "$ORVEX_REGISTRY"
