@@ -28,6 +28,10 @@ void orvexStopFilters();
 // the stack again, unless a frame is still inside (false).
 bool orvexCloseFilterStack(int milliseconds);
 bool orvexOpenFilterStack();
+// Whether the streaming thread is inside the filter stack now. Once it is
+// seen outside a closed stack, the stack's filters are no longer touched by
+// it.
+bool orvexFrameInFilterStack();
 
 // Copies the NUL-terminated name `from` into an array of `size` bytes, up to
 // its terminator and cut to fit. A plain loop rather than a block copy, so

@@ -89,6 +89,11 @@ bool orvexCloseFilterStack(int milliseconds)
     return true;
 }
 
+bool orvexFrameInFilterStack()
+{
+    return g_frameInStack.load();
+}
+
 bool orvexOpenFilterStack()
 {
     if (g_frameInStack.load())

@@ -145,7 +145,10 @@ TEST_F(CaptureGraphTest, FormatDialogAfterAStopThatGaveUp)
     ASSERT_EQ(orvexStartCapture(), S_OK);
     ASSERT_TRUE(RunUntil([&] { return filter.holding.load(); }));
     EXPECT_EQ(orvexShowResolutionDlg(), E_FAIL);
+    // The given-up graph goes on; its frame leaves the stack, which stays
+    // closed to the frames after it.
     filter.release = true;
+    ASSERT_TRUE(RunUntil([] { return !orvexFrameInFilterStack(); }));
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].rfind("Capture did not stop", 0), 0u) << boxes_[0];
     EXPECT_EQ(boxes_[1], "Incorrect Source Device!");
