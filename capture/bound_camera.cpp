@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "camera_hold.h"
 #include "camera_settings.h"
 
 namespace {
@@ -50,18 +51,25 @@ void orvexApplySavedCameraSettings(IMoniker* moniker, IBaseFilter* source)
 {
     g_boundCamera = ReadCameraIdentity(moniker);
     IOrvexDeviceControls* controls = ControlsOf(source);
-    if (controls == nullptr)
-        return;
-    ApplyCameraSettings(controls, g_boundCamera);
-    controls->Release();
+    if (controls) {
+        orvexRestoreAfterKill(controls, g_boundCamera);
+        ApplyCameraSettings(controls, g_boundCamera);
+    }
+    orvexCameraBound(controls, g_boundCamera);
+    SafeRelease(controls);
 }
 
 void orvexSaveCameraSettings(IBaseFilter* source)
 {
     IOrvexDeviceControls* controls = ControlsOf(source);
-    if (controls == nullptr)
+    std::vector<OrvexControlInfo> now;
+    if (controls == nullptr || FAILED(controls->GetControls(&now))) {
+        SafeRelease(controls);
         return;
-    if (!SaveCameraSettings(controls, g_boundCamera))
+    }
+    // What a hold set is the library's, not the user's: the file gets the
+    // values from before it.
+    if (!SaveCameraControls(ControlsBeforeHold(orvexHeldModes(), now), g_boundCamera))
         std::fprintf(stderr, "orvex: %s: the camera's settings could not be saved\n",
                      CameraSettingsPath(g_boundCamera).c_str());
     controls->Release();

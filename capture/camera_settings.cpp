@@ -319,9 +319,18 @@ bool SaveCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& came
     std::vector<OrvexControlInfo> controls;
     if (device == nullptr || FAILED(device->GetControls(&controls)))
         return false;
+    return SaveCameraControls(controls, camera);
+}
+
+bool SaveCameraControls(const std::vector<OrvexControlInfo>& controls, const CameraIdentity& camera)
+{
     if (controls.empty())
         return true;  // nothing a user could have set
-    const std::string path = CameraSettingsPath(camera);
+    return WriteCameraFile(CameraSettingsPath(camera), FormatCameraSettings(controls));
+}
+
+bool WriteCameraFile(const std::string& path, const std::string& text)
+{
     return !path.empty() && MakeFolders(path.substr(0, path.rfind('/'))) &&
-           WriteFileAtomically(path, FormatCameraSettings(controls));
+           WriteFileAtomically(path, text);
 }

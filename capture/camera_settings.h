@@ -70,3 +70,8 @@ void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& cam
 // Writes the device's current settings to the camera's file (atomically,
 // making the folders). False when it could not be written.
 bool SaveCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera);
+// The same, of controls as given.
+bool SaveCameraControls(const std::vector<OrvexControlInfo>& controls,
+                        const CameraIdentity& camera);
+// Writes text to path atomically, making the folders it needs.
+bool WriteCameraFile(const std::string& path, const std::string& text);

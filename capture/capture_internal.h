@@ -8,6 +8,11 @@
 
 constexpr int kMaxFilters = 10;
 constexpr UINT WM_PERF_FRAME = 7000;
+constexpr UINT WM_HOLD_CAMERA = 7002;
+
+// The handle the library's own messages (graph events, device arrivals,
+// holds asked for on another thread) are posted to; never a real window.
+OrvexWindow* orvexLibraryHandle();
 
 // The filter in stack slot `index` (null for an empty or unknown slot).
 COrvexFilter* orvexFilterAt(int index);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "bound_camera.h"
+#include "camera_hold.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -113,6 +114,8 @@ void orvexShowPropertiesDlg()
     // What the user kept is what this camera starts with from now on.
     if (specify && ShowPages(g_pSourceFilter, specify, 0, 0) == S_OK)
         orvexSaveCameraSettings(g_pSourceFilter);
+    // The user may have switched a mode to automatic, or off.
+    orvexCheckCameraModes();
 }
 
 void orvexShowCrossBarDlg()

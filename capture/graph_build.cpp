@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "bound_camera.h"
+#include "camera_hold.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -259,6 +260,7 @@ HRESULT orvexCreateGraph()
 
 void orvexReleaseDirectShow()
 {
+    orvexGiveCameraBack();
     if (g_pVideoWindow) {
         g_pVideoWindow->put_Visible(OAFALSE);
         g_pVideoWindow->put_Owner(nullptr);

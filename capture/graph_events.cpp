@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "camera_hold.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -16,12 +17,9 @@ namespace {
 constexpr UINT WM_GRAPHNOTIFY = 7001;
 constexpr UINT WM_DEVICECHANGE = 0x0219;
 
-// Where the graph announces its events: a handle of the library's own,
-// never a real window.
 OrvexWindow* GraphEventsHandle()
 {
-    static char token;
-    return reinterpret_cast<OrvexWindow*>(&token);
+    return orvexLibraryHandle();
 }
 
 // A source that went silent is opened anew once by itself: a camera that
@@ -100,6 +98,8 @@ void OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam)
         OnGraphEvent(message, wParam, lParam);
     else if (message == WM_DEVICECHANGE && wParam == DBT_DEVICEARRIVAL)
         orvexOnDeviceArrival();
+    else if (message == WM_HOLD_CAMERA)
+        orvexOnHoldMessage(wParam, lParam);
 }
 
 // Library load: COM for this thread, then the device list.
@@ -121,6 +121,12 @@ void OnLibraryMessage(UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 }  // namespace
+
+OrvexWindow* orvexLibraryHandle()
+{
+    static char token;
+    return reinterpret_cast<OrvexWindow*>(&token);
+}
 
 void orvexListenToGraph(bool listen)
 {

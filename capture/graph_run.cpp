@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "camera_hold.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
@@ -86,6 +87,8 @@ bool orvexStopGraphAndFilters()
 {
     if (!orvexStopGraph())
         return false;
+    // Stopped, the camera is given back as it was; a start holds it anew.
+    orvexGiveCameraBack();
     orvexStopFilters();
     orvexSetCaptureState(kCaptureReady);
     return true;

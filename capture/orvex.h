@@ -174,6 +174,25 @@ ORVEX_API int orvexGetSourceCount();
 ORVEX_API const char* orvexGetSourceName(int index);
 ORVEX_API int orvexGetCurrentSource();
 
+// ---- holding the camera still --------------------------------------------------
+// A camera's automatic modes (exposure, white balance, gain, focus) change the
+// whole picture by themselves; a host that compares frames with a reference
+// picture holds them while it does.
+
+// 1: switches every automatic mode the bound camera runs to manual at the
+// value it has reached, so the picture stays as it is now; a mode already
+// manual (the user's) stays as it is. 0: gives the modes back as they were
+// before the hold, but for those the user has changed since. Capture
+// stopping, another device or format, and orvexFinalize give them back too.
+// Any thread: from another thread than the UI thread it is done by the UI
+// thread's loop, on the camera bound when it was asked for.
+ORVEX_API void orvexHoldCamera(int hold);
+// 1 while the bound camera's modes are held.
+ORVEX_API int orvexIsCameraHeld();
+// 1 while the bound camera runs automatic modes that are not held: its
+// picture may still be changing by itself. Any thread.
+ORVEX_API int orvexCameraAdjusts();
+
 // ---- device dialogs ------------------------------------------------------------
 // Each opens a modal sheet over the host window and returns once it is closed.
 

@@ -60,6 +60,8 @@ void CGameFilter::FilterStart()
     ResetGame();
     SetState(kAttract);
     AllocateBuffers();
+    roomSettling = true;
+    roomSettle.Restart();
     RequestBackgroundCapture();
     // What the first frames would otherwise make, in their time: the title
     // at the frame's size, the motion detector.

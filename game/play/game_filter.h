@@ -30,6 +30,7 @@
 #include "common/setup_params.h"
 #include "ipp/ipp.h"
 #include "orvex.h"
+#include "vision/picture_settle.h"
 
 class CMotionButton;
 
@@ -231,6 +232,18 @@ public:
     static ScreenState screens;
     static cv::Rect shrinkRect;  // (0, 0, W, H) at the start of each shrink-out
     static const char* const kLevelNames[kLevelCount];
+
+    // ---- the room: the stored picture of the empty scene -------------------
+    // After a start the camera's automatic modes are still moving the
+    // picture: the room is taken afresh on every frame (so nobody is seen
+    // meanwhile) until the picture has settled, and the camera is then held
+    // so that it stays as the room was taken. A camera without automatic
+    // modes is settled from its first frame.
+    bool roomSettling = false;
+    PictureSettle roomSettle;
+    // Streaming thread, on a frame just taken as the room: false while the
+    // next frame is to be taken instead.
+    bool RoomSettled();
 
     // ---- silhouette extraction --------------------------------------------
     void SmoothFrame();

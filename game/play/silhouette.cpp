@@ -46,6 +46,8 @@ bool CGameFilter::ExtractSilhouette()
         for (int i = 0; i < 3; ++i)
             ippiCopy_8u_C1R(yuvPlanes[i], planeStep, backgroundPlanes[i], planeStep, roi);
         SegmentPlanes(w, h, planes, thresholds, absDiffTable);
+        if (!RoomSettled())
+            backgroundRequested.store(1, std::memory_order_release);
     } else {
         ConvertAndSegment(frameImage.data, imageWidthStep, w, h, planes, thresholds);
     }

@@ -16,17 +16,21 @@ constexpr long kControlBrightness = 0x00980900;
 constexpr long kControlContrast = 0x00980901;
 constexpr long kControlSaturation = 0x00980902;
 constexpr long kControlWhiteBalanceAuto = 0x0098090C;
+constexpr long kControlRedBalance = 0x0098090E;
+constexpr long kControlBlueBalance = 0x0098090F;
 constexpr long kControlExposure = 0x00980911;
 constexpr long kControlGainAuto = 0x00980912;
 constexpr long kControlGain = 0x00980913;
 constexpr long kControlSharpness = 0x0098091B;
 constexpr long kControlPowerLineFrequency = 0x00980918;
 constexpr long kControlHueAuto = 0x00980919;
+constexpr long kControlWhiteBalanceTemperature = 0x0098091A;
 constexpr long kControlBacklightCompensation = 0x0098091C;
 constexpr long kControlExposureAuto = 0x009A0901;
 constexpr long kControlExposureAbsolute = 0x009A0902;
 constexpr long kControlExposureAutoPriority = 0x009A0903;
 constexpr long kControlPanReset = 0x009A0906;
+constexpr long kControlFocusAbsolute = 0x009A090A;
 constexpr long kControlFocusAuto = 0x009A090C;
 
 // Values of kControlExposureAuto.

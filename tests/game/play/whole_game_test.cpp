@@ -75,6 +75,8 @@ public:
     int finalScore = -1;    // when the name entry came
     std::string typedName;  // the name spelled when "ENTER" was pressed
     int energyAtGameOver = -1;
+    bool heldInPlay = false;  // the camera was held on every frame of play
+    int playFrames = 0;
 
 protected:
     void Transform(unsigned char*) override
@@ -96,6 +98,10 @@ protected:
         }
         if (state == kNameEntry)
             nameBeforeEnter_ = CGameFilter::screens.typedName;
+        if (state == kPlay) {
+            heldInPlay = (playFrames == 0 || heldInPlay) && orvexIsCameraHeld() == 1;
+            ++playFrames;
+        }
         ++frames;
         // Back in the attract loop after the name entry: the game is over.
         if (visits.size() >= 2 && state == kAttract &&
@@ -245,12 +251,71 @@ INSTANTIATE_TEST_SUITE_P(Sizes, WholeGameTest,
                                     std::to_string(info.param.height);
                          });
 
-// What a webcam's automatic exposure does to the game: the background is the
-// empty room as the first frame shows it, and the exposure then goes on
-// changing the whole picture, so the game takes the empty room for a player.
-// With the exposure set to manual and remembered for the camera, the next
-// open holds it from the first frame: the room stays background, and the
-// player who walks in is found and presses the start button.
+// A webcam with every control at its defaults (automatic exposure and white
+// balance) plays the whole demo game as the demo camera does: the game takes
+// the empty room once the picture has settled and holds the camera while it
+// plays, so the room stays empty until the player walks in, and the game
+// comes back to attract after the name entry. Afterwards the camera's modes
+// are automatic again.
+TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
+{
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "too slow under ThreadSanitizer; the start through a webcam is played "
+                        "there (ExposureTest)";
+    // The person enters the picture 1.5 s into the walk.
+    constexpr long kPersonEnters = 45;
+    setenv("XDG_CONFIG_HOME", (scratch_.Path() / "config").c_str(), 1);
+    std::ofstream(devices_) << "name=Webcam; kind=demo; script=" ORVEX_ASSET_DIR
+                               "/demo/walk.script; speed="
+                            << kDemoSpeed << "; usb=046d:0825; serial=DEFAULTS1; controls=all\n";
+    VirtualHardware::ForgetAll();
+    orvexEnumerateSources();
+
+    auto game = std::make_unique<CGameFilter>();
+    game->PlayAsDemo();
+    GameLog log(*game);
+    orvexSetResolution(352, 288);
+    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+    ASSERT_EQ(orvexPushFilter(game.get()), 1);
+    ASSERT_EQ(orvexPushFilter(&log), 2);
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    const bool finished = Play(log, std::chrono::seconds(270));
+    orvexFinalize();
+    background_saver::Flush();
+
+    const std::string seen = Describe(log.visits);
+    RecordProperty("states", seen);
+    EXPECT_TRUE(finished) << "the game did not come back from the name entry in time: " << seen;
+    std::vector<GameState> states;
+    for (const Visit& v : log.visits) states.push_back(v.state);
+    EXPECT_EQ(states, (std::vector<GameState>{kAttract, kStartScreen, kLevelChoice, kPlay,
+                                              kShrinkOut, kBonusTally, kNameEntry, kAttract}))
+        << seen;
+    ASSERT_GE(log.visits.size(), 2u);
+    EXPECT_GE(log.visits[1].frame, kPersonEnters) << "a player seen in the empty room: " << seen;
+    EXPECT_TRUE(log.heldInPlay);
+    EXPECT_EQ(log.typedName, "ACE");
+
+    VirtualDevice webcam;
+    webcam.name = "Webcam";
+    std::vector<OrvexControlInfo> controls = VirtualHardware::For(webcam)->Controls();
+    const auto value = [&](long id) {
+        for (const OrvexControlInfo& c : controls)
+            if (c.id == id)
+                return c.value;
+        return -1L;
+    };
+    EXPECT_EQ(value(kControlExposureAuto), kExposureAperturePriority);
+    EXPECT_EQ(value(kControlWhiteBalanceAuto), 1);
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "config/orvex/cameras/held"
+                                                           "/usb-046d-0825-DEFAULTS1"));
+    std::printf("webcam at its defaults: %s\n", seen.c_str());
+    unsetenv("XDG_CONFIG_HOME");
+}
+
+// The start of the walk through a webcam: what the game made of the first
+// frames with the camera's automatic exposure running, and with a manual
+// exposure the user set and kept for the camera.
 class ExposureTest : public WholeGameTest {
 protected:
     // What the game made of the first frames: when it first saw a player,
@@ -260,6 +325,7 @@ protected:
         long firstPlayerFrame = -1;  // left the attract loop
         double emptyRoomPlayer = 0;  // the largest share, frames 20 to 40
         bool startPressed = false;   // the level choice came
+        bool heldAtStart = false;    // the camera was held when the start button was pressed
     };
 
     class Watch : public COrvexFilter {
@@ -278,8 +344,10 @@ protected:
                 seen.emptyRoomPlayer =
                     std::max(seen.emptyRoomPlayer, double(cv::countNonZero(game_.maskImage)) /
                                                        double(game_.maskImage.total()));
-            if (game_.State() == kLevelChoice)
+            if (game_.State() == kLevelChoice && !seen.startPressed) {
                 seen.startPressed = true;
+                seen.heldAtStart = orvexIsCameraHeld() == 1;
+            }
             frames = n + 1;
         }
 
@@ -310,9 +378,19 @@ protected:
         EXPECT_GE(watch.frames, 240);
         return watch.seen;
     }
+
+    static long Control(long id)
+    {
+        VirtualDevice webcam;
+        webcam.name = "Webcam";
+        for (const OrvexControlInfo& c : VirtualHardware::For(webcam)->Controls())
+            if (c.id == id)
+                return c.value;
+        return -1;
+    }
 };
 
-TEST_F(ExposureTest, AutomaticExposureLosesThePlayerAndARememberedManualOneFindsThem)
+TEST_F(ExposureTest, AnAutomaticExposureIsHeldAndARememberedManualOneIsKept)
 {
     // The person enters the picture 1.5 s into the walk.
     constexpr long kPersonEnters = 45;
@@ -323,12 +401,14 @@ TEST_F(ExposureTest, AutomaticExposureLosesThePlayerAndARememberedManualOneFinds
     VirtualHardware::ForgetAll();
     orvexEnumerateSources();
 
+    // The room is taken once the exposure has settled, and held: the empty
+    // room stays background while the exposure would go on moving.
     const Seen automatic = PlayTheStart();
-    EXPECT_GE(automatic.firstPlayerFrame, 0);
-    EXPECT_LT(automatic.firstPlayerFrame, kPersonEnters) << "a player seen in the empty room";
-    // Parts of the room, as large together as a person's silhouette is
-    // here, differ from the background (5 % of the picture in this scene).
-    EXPECT_GT(automatic.emptyRoomPlayer, 0.02);
+    EXPECT_GE(automatic.firstPlayerFrame, kPersonEnters) << "a player seen in the empty room";
+    EXPECT_LT(automatic.emptyRoomPlayer, 0.002);
+    EXPECT_TRUE(automatic.startPressed);
+    EXPECT_TRUE(automatic.heldAtStart);
+    EXPECT_EQ(Control(kControlExposureAuto), kExposureAperturePriority) << "given back";
 
     // The user sets the exposure to manual on the camera's page and keeps it
     // (what "OK" does), then unplugs the camera: it forgets, the file keeps.
@@ -339,17 +419,23 @@ TEST_F(ExposureTest, AutomaticExposureLosesThePlayerAndARememberedManualOneFinds
                                               reinterpret_cast<void**>(&controls)),
               S_OK);
     ASSERT_EQ(controls->SetControl(kControlExposureAuto, kExposureManual), S_OK);
+    ASSERT_EQ(controls->SetControl(kControlExposureAbsolute, 270), S_OK);
     controls->Release();
     orvexSaveCameraSettings(g_pSourceFilter);
     orvexFinalize();
     g_hWnd = nullptr;
     VirtualHardware::ForgetAll();
 
+    // Nothing automatic is left to hold: the first frame is the room, and
+    // the user's exposure stays as it was set.
     orvexEnumerateSources();
     const Seen manual = PlayTheStart();
     EXPECT_GE(manual.firstPlayerFrame, kPersonEnters) << "the empty room stays background";
     EXPECT_LT(manual.emptyRoomPlayer, 0.002);
     EXPECT_TRUE(manual.startPressed);
+    EXPECT_FALSE(manual.heldAtStart);
+    EXPECT_EQ(Control(kControlExposureAuto), kExposureManual);
+    EXPECT_EQ(Control(kControlExposureAbsolute), 270);
     unsetenv("XDG_CONFIG_HOME");
 }
 

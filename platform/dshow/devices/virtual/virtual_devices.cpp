@@ -307,6 +307,14 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
                 if (!d.HasControl(item))
                     d.controls.emplace_back(item);
             }
+        } else if (key == "busy-controls") {
+            for (std::string_view item : Split(value, ',')) {
+                bool known = false;
+                for (const char* k : kVirtualControlKeys) known = known || item == k;
+                if (!known)
+                    return fail("unknown control \"" + std::string(item) + "\"");
+                d.busyControls.emplace_back(item);
+            }
         } else if (key == "stream-config") {
             ok = ParseBool(value, &d.streamConfig);
         } else if (key == "no-pages") {

@@ -13,10 +13,15 @@
 enum class VirtualKind { Pattern, File, Demo, Mjpeg };
 
 // The controls a virtual device may have, by their key in the file.
-constexpr const char* kVirtualControlKeys[] = {
-    "brightness",          "contrast", "saturation",
-    "exposure-auto",       "exposure", "backlight-compensation",
-    "power-line-frequency"};
+constexpr const char* kVirtualControlKeys[] = {"brightness",
+                                               "contrast",
+                                               "saturation",
+                                               "exposure-auto",
+                                               "exposure",
+                                               "white-balance-auto",
+                                               "white-balance-temperature",
+                                               "backlight-compensation",
+                                               "power-line-frequency"};
 
 struct COM_API VirtualDevice {
     std::string name;
@@ -29,6 +34,7 @@ struct COM_API VirtualDevice {
     std::vector<std::string> crossbarTypes;   // one per input: composite, s-video, tuner, camera
     std::vector<DeviceFormat> formats;        // empty: the sizes, in the one type they come in
     std::vector<std::string> controls;        // keys of kVirtualControlKeys, in the file's order
+    std::vector<std::string> busyControls;    // keys whose writes the device refuses as busy
     bool streamConfig = true;                 // false: the capture pin has no format control
     bool devicePages = true;                  // false: the source filter lists no pages
     bool formatPages = true;                  // false: the format control lists no pages

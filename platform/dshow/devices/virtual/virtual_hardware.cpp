@@ -19,6 +19,26 @@ constexpr double kAutoTarget = 118.0;
 constexpr double kAutoStep = 0.3;
 constexpr double kMinGain = 0.25, kMaxGain = 4.0;
 
+// White balance: the colour temperature the camera assumes the light has.
+// At the neutral one the colours are as the scene delivers them; above it
+// the camera takes the light for bluer and raises red and lowers blue, by
+// (T / neutral) to the power kTemperatureEffect, and the other way round
+// below it. While automatic it follows the scene so that its mean red and
+// blue come out equal (a grey world), by the same step as the exposure.
+constexpr long kNeutralTemperature = 4600;
+constexpr long kMinTemperature = 2800, kMaxTemperature = 6500;
+constexpr double kTemperatureEffect = 0.6;
+
+double RedGain(double temperature)
+{
+    return std::pow(temperature / kNeutralTemperature, kTemperatureEffect);
+}
+
+long Reached(double value, long minimum, long maximum)
+{
+    return std::clamp(std::lround(value), minimum, maximum);
+}
+
 // The scene's brightness as a webcam's exposure meters it: weighted to the
 // middle of the picture, where the person in front of it stands (the middle
 // half of each side counts three times, the whole picture once).
@@ -44,6 +64,23 @@ double MeteredBrightness(const std::uint8_t* frame, int width, int height, int s
     if (middleCount == 0)
         return wholeMean;
     return (wholeMean + 3.0 * double(middle) / (4.0 * middleCount)) / 4.0;
+}
+
+// The temperature under which the frame's mean red and blue come out equal.
+double GreyWorldTemperature(const std::uint8_t* frame, int width, int height, int stride)
+{
+    std::uint64_t blue = 0, red = 0;
+    for (int y = 0; y < height; y += 4) {
+        const std::uint8_t* row = frame + std::size_t(y) * stride;
+        for (int x = 0; x < width; x += 4) {
+            blue += row[3 * x];
+            red += row[3 * x + 2];
+        }
+    }
+    // (T / n)^(2e) = blue / red
+    const double ratio = (double(blue) + 1.0) / (double(red) + 1.0);
+    return std::clamp(kNeutralTemperature * std::pow(ratio, 1.0 / (2.0 * kTemperatureEffect)),
+                      double(kMinTemperature), double(kMaxTemperature));
 }
 
 OrvexControlInfo Definition(std::string_view key)
@@ -76,6 +113,28 @@ OrvexControlInfo Definition(std::string_view key)
              1,
              kNeutralExposure,
              kNeutralExposure,
+             {},
+             false};
+    } else if (key == "white-balance-auto") {
+        c = {kControlWhiteBalanceAuto,
+             "White Balance, Automatic",
+             OrvexControl_Boolean,
+             0,
+             1,
+             1,
+             1,
+             1,
+             {},
+             false};
+    } else if (key == "white-balance-temperature") {
+        c = {kControlWhiteBalanceTemperature,
+             "White Balance Temperature",
+             OrvexControl_Integer,
+             kMinTemperature,
+             kMaxTemperature,
+             1,
+             kNeutralTemperature,
+             kNeutralTemperature,
              {},
              false};
     } else if (key == "backlight-compensation") {
@@ -143,6 +202,8 @@ VirtualHardware::VirtualHardware(const VirtualDevice& device)
     for (const std::string& key : device.controls) {
         auto c = std::make_unique<Control>();
         c->info = Definition(key);
+        c->busy = std::find(device.busyControls.begin(), device.busyControls.end(), key) !=
+                  device.busyControls.end();
         c->value.store(c->info.defaultValue);
         m_controls.push_back(std::move(c));
     }
@@ -162,16 +223,41 @@ long VirtualHardware::Value(long id, long fallback)
     return c ? c->value.load(std::memory_order_relaxed) : fallback;
 }
 
+bool VirtualHardware::Automatic(long mode)
+{
+    if (mode == kControlExposureAuto)
+        return Find(mode) && Value(mode, kExposureManual) != kExposureManual;
+    return Find(mode) && Value(mode, 0) != 0;
+}
+
+long VirtualHardware::ReachedExposure() const
+{
+    return Reached(kNeutralExposure * m_autoGain.load(), 3, 2047);
+}
+
+long VirtualHardware::ReachedTemperature() const
+{
+    return Reached(m_autoTemperature.load(), kMinTemperature, kMaxTemperature);
+}
+
 std::vector<OrvexControlInfo> VirtualHardware::Controls()
 {
     std::lock_guard lock(m_lock);
-    const bool automatic = Value(kControlExposureAuto, kExposureManual) != kExposureManual;
+    const bool autoExposure = Automatic(kControlExposureAuto);
+    const bool autoWhite = Automatic(kControlWhiteBalanceAuto);
     std::vector<OrvexControlInfo> list;
     for (auto& c : m_controls) {
         OrvexControlInfo info = c->info;
         info.value = c->value.load();
-        // The exposure time is the camera's own while it chooses it.
-        info.inactive = info.id == kControlExposureAbsolute && automatic;
+        // While the camera chooses a value itself, it shows the one it has
+        // reached, and the control has no effect of its own.
+        if (info.id == kControlExposureAbsolute && autoExposure) {
+            info.inactive = true;
+            info.value = ReachedExposure();
+        } else if (info.id == kControlWhiteBalanceTemperature && autoWhite) {
+            info.inactive = true;
+            info.value = ReachedTemperature();
+        }
         list.push_back(std::move(info));
     }
     return list;
@@ -183,10 +269,31 @@ HRESULT VirtualHardware::SetControl(long id, long value)
     Control* c = Find(id);
     if (c == nullptr || !Allowed(c->info, value))
         return E_INVALIDARG;
-    if (id == kControlExposureAbsolute &&
-        Value(kControlExposureAuto, kExposureManual) != kExposureManual)
+    if (c->busy)
+        return HRESULT_FROM_WIN32(ERROR_BUSY);
+    if ((id == kControlExposureAbsolute && Automatic(kControlExposureAuto)) ||
+        (id == kControlWhiteBalanceTemperature && Automatic(kControlWhiteBalanceAuto)))
         return E_ACCESSDENIED;
+    // A mode switched to manual keeps the value it had reached, and one
+    // switched to automatic starts from the manual value, as webcams do.
+    const bool exposureMode = id == kControlExposureAuto;
+    const bool whiteMode = id == kControlWhiteBalanceAuto;
+    const bool wasAutomatic = (exposureMode || whiteMode) && Automatic(id);
     c->value.store(value);
+    const bool automatic = (exposureMode || whiteMode) && Automatic(id);
+    if (exposureMode && wasAutomatic && !automatic) {
+        if (Control* time = Find(kControlExposureAbsolute))
+            time->value.store(ReachedExposure());
+    } else if (exposureMode && automatic && !wasAutomatic) {
+        m_autoGain.store(double(Value(kControlExposureAbsolute, kNeutralExposure)) /
+                         kNeutralExposure);
+    } else if (whiteMode && wasAutomatic && !automatic) {
+        if (Control* temperature = Find(kControlWhiteBalanceTemperature))
+            temperature->value.store(ReachedTemperature());
+    } else if (whiteMode && automatic && !wasAutomatic) {
+        m_autoTemperature.store(
+            double(Value(kControlWhiteBalanceTemperature, kNeutralTemperature)));
+    }
     return S_OK;
 }
 
@@ -204,8 +311,7 @@ void VirtualHardware::Process(std::uint8_t* frame, int width, int height, int st
 
     // Exposure: a gain on the light the scene gives.
     double gain = 1.0;
-    if (Find(kControlExposureAuto) &&
-        Value(kControlExposureAuto, kExposureManual) != kExposureManual) {
+    if (Automatic(kControlExposureAuto)) {
         const double mean = MeteredBrightness(frame, width, height, stride);
         const double wanted = std::clamp(kAutoTarget / std::max(mean, 1.0), kMinGain, kMaxGain);
         gain = m_autoGain.load();
@@ -214,27 +320,47 @@ void VirtualHardware::Process(std::uint8_t* frame, int width, int height, int st
     } else if (Find(kControlExposureAbsolute)) {
         gain = double(Value(kControlExposureAbsolute, kNeutralExposure)) / kNeutralExposure;
     }
+    // White balance: gains on red and blue.
+    double temperature = kNeutralTemperature;
+    if (Automatic(kControlWhiteBalanceAuto)) {
+        const double wanted = GreyWorldTemperature(frame, width, height, stride);
+        temperature = m_autoTemperature.load();
+        temperature += (wanted - temperature) * kAutoStep;
+        m_autoTemperature.store(temperature);
+    } else if (Find(kControlWhiteBalanceTemperature)) {
+        temperature = double(Value(kControlWhiteBalanceTemperature, kNeutralTemperature));
+    }
+    const double channelGain[3] = {gain / RedGain(temperature), gain, gain * RedGain(temperature)};
     const long contrast = Value(kControlContrast, 32);
     const long brightness = Value(kControlBrightness, 0);
     const long saturation = Value(kControlSaturation, 64);
 
-    std::uint8_t lut[256];
+    // Per channel: the light's gains, then (after the saturation) the
+    // contrast and brightness; without a saturation change in one table.
+    std::uint8_t light[3][256], tone[256];
+    const auto toned = [&](double v) {
+        const double out = (v - 128.0) * contrast / 32.0 + 128.0 + 2.0 * brightness;
+        return static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+    };
     for (int v = 0; v < 256; ++v) {
-        const double out = (v * gain - 128.0) * contrast / 32.0 + 128.0 + 2.0 * brightness;
-        lut[v] = static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+        tone[v] = toned(v);
+        for (int k = 0; k < 3; ++k) {
+            const double lit = std::clamp(v * channelGain[k], 0.0, 255.0);
+            light[k][v] =
+                saturation == 64 ? toned(lit) : static_cast<std::uint8_t>(std::lround(lit));
+        }
     }
     for (int y = 0; y < height; ++y) {
         std::uint8_t* p = frame + std::size_t(y) * stride;
         for (int x = 0; x < width; ++x, p += 3) {
+            p[0] = light[0][p[0]];
+            p[1] = light[1][p[1]];
+            p[2] = light[2][p[2]];
             if (saturation != 64) {
                 const int grey = (p[0] + p[1] + p[2]) / 3;
                 for (int k = 0; k < 3; ++k)
-                    p[k] = static_cast<std::uint8_t>(
-                        std::clamp<long>(grey + (p[k] - grey) * saturation / 64, 0, 255));
+                    p[k] = tone[std::clamp<long>(grey + (p[k] - grey) * saturation / 64, 0, 255)];
             }
-            p[0] = lut[p[0]];
-            p[1] = lut[p[1]];
-            p[2] = lut[p[2]];
         }
     }
 }

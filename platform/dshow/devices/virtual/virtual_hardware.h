@@ -40,27 +40,35 @@ public:
     // switch between.
     bool ActsOnFrames() const { return HasControls() || m_inputs > 1; }
     // Streaming thread: one BGR frame, rows of stride bytes. An input other
-    // than the first shows an even grey field; then the exposure (held, or
-    // following the scene's mean brightness while automatic), saturation,
-    // contrast and brightness act on it.
+    // than the first shows an even grey field; then the exposure and the
+    // white balance (held, or following the scene while automatic), the
+    // saturation, the contrast and the brightness act on it.
     void Process(std::uint8_t* frame, int width, int height, int stride);
 
     // The exposure's gain while automatic, as the last frame left it.
     double AutoGain() const { return m_autoGain.load(); }
+    // What the automatic modes have reached, as their value controls show
+    // it while automatic: the exposure time and the colour temperature.
+    long ReachedExposure() const;
+    long ReachedTemperature() const;
 
 private:
     struct Control {
         OrvexControlInfo info;  // value unused: see value below
         std::atomic<long> value;
+        bool busy = false;  // refuses every write, as a driver busy streaming may
     };
     Control* Find(long id);
     long Value(long id, long fallback);
+    // The device has the mode control and it is not manual.
+    bool Automatic(long mode);
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::mutex m_lock;  // SetControl and Controls; frames read the atomics
     std::atomic<long> m_input{0};
     const long m_inputs;
     std::atomic<double> m_autoGain{1.0};
+    std::atomic<double> m_autoTemperature{4600.0};
     std::atomic<bool> m_gone{false};
 };
 

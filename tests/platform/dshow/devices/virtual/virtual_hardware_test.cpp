@@ -101,7 +101,7 @@ TEST_F(VirtualHardwareTest, ControlsTakeWhatTheirRangeAndStateAllow)
     ASSERT_NE(controls_, nullptr);
     std::vector<OrvexControlInfo> list;
     ASSERT_EQ(controls_->GetControls(&list), S_OK);
-    ASSERT_EQ(list.size(), 7u);
+    ASSERT_EQ(list.size(), 9u);
     // The file's order; each type once at least.
     EXPECT_EQ(list[0].name, "Brightness");
     EXPECT_EQ(list[3].type, OrvexControl_Menu);
@@ -122,6 +122,10 @@ TEST_F(VirtualHardwareTest, ControlsTakeWhatTheirRangeAndStateAllow)
         {kControlExposureAuto, 2, E_INVALIDARG, kExposureAperturePriority},  // not in the menu
         {kControlExposureAuto, kExposureManual, S_OK, kExposureManual},
         {kControlExposureAbsolute, 500, S_OK, 500},
+        {kControlWhiteBalanceTemperature, 5000, E_ACCESSDENIED, 4600},
+        {kControlWhiteBalanceAuto, 0, S_OK, 0},
+        {kControlWhiteBalanceTemperature, 5000, S_OK, 5000},
+        {kControlWhiteBalanceTemperature, 2799, E_INVALIDARG, 5000},
         {kControlBacklightCompensation, 1, S_OK, 1},
         {kControlBacklightCompensation, 2, E_INVALIDARG, 1},
         {kControlPowerLineFrequency, 2, S_OK, 2},
@@ -190,29 +194,68 @@ TEST_F(VirtualHardwareTest, InputSwitchChangesThePicture)
 }
 
 // The scene is an input's even grey field: automatic exposure brings a dark
-// and a brighter scene to the same picture brightness; a manual exposure
-// keeps the difference between them, and doubling it doubles the picture.
+// and a brighter scene to the same picture brightness and shows the
+// exposure time it reached; switched to manual it keeps that time, so the
+// picture stays as it was. A manual exposure keeps the difference between
+// scenes, and doubling it doubles the picture.
 TEST_F(VirtualHardwareTest, AutomaticExposureFollowsTheSceneAndManualHolds)
 {
     Open(kCamera);
     FramePuller puller(Element());
-    std::vector<double> automatic, manual;
+    std::vector<double> automatic;
     for (long input : {1L, 2L}) {
         ASSERT_EQ(crossbar_->Route(0, input), S_OK);
         automatic.push_back(MeanSoon(puller, 30));
     }
     EXPECT_NEAR(automatic[0], automatic[1], 4.0);
     EXPECT_GT(automatic[0], VirtualInputGrey(1) + 40);  // the dark scene brightened
+    const OrvexControlInfo reached = Control(kControlExposureAbsolute);
+    EXPECT_TRUE(reached.inactive);
+    EXPECT_NEAR(reached.value, 250.0 * automatic[1] / VirtualInputGrey(2), 4.0);
 
     ASSERT_EQ(controls_->SetControl(kControlExposureAuto, kExposureManual), S_OK);
-    for (long input : {1L, 2L}) {
-        ASSERT_EQ(crossbar_->Route(0, input), S_OK);
-        manual.push_back(MeanSoon(puller));
-    }
-    EXPECT_NEAR(manual[0], VirtualInputGrey(1), 1.0);
-    EXPECT_NEAR(manual[1], VirtualInputGrey(2), 1.0);
+    EXPECT_EQ(Control(kControlExposureAbsolute).value, reached.value);
+    EXPECT_NEAR(MeanSoon(puller), automatic[1], 1.0) << "the picture stays";
+    ASSERT_EQ(crossbar_->Route(0, 1), S_OK);
+    EXPECT_NEAR(MeanSoon(puller), VirtualInputGrey(1) * reached.value / 250.0, 1.0);
+    ASSERT_EQ(controls_->SetControl(kControlExposureAbsolute, 250), S_OK);
+    EXPECT_NEAR(MeanSoon(puller), VirtualInputGrey(1), 1.0);
     ASSERT_EQ(controls_->SetControl(kControlExposureAbsolute, 500), S_OK);
-    EXPECT_NEAR(MeanSoon(puller), 2 * VirtualInputGrey(2), 1.0);
+    EXPECT_NEAR(MeanSoon(puller), 2 * VirtualInputGrey(1), 1.0);
+}
+
+// Automatic white balance brings the room of the demo scene, whose light is
+// warm, to equal red and blue and shows the temperature it reached;
+// switched to manual it keeps it. The neutral temperature gives the scene's
+// own colours back.
+TEST_F(VirtualHardwareTest, AutomaticWhiteBalanceFollowsTheSceneAndManualHolds)
+{
+    Open(
+        "name=Webcam; kind=demo; sizes=160x120; controls=white-balance-auto, "
+        "white-balance-temperature");
+    FramePuller puller(Element());
+    // Red minus blue, over the whole picture, a few frames from now.
+    const auto warmth = [&](int frames) {
+        PulledFrame f;
+        for (int i = 0; i < frames; ++i) EXPECT_TRUE(puller.Pull(&f));
+        const int stride = (f.width * 3 + 3) & ~3;
+        double sum = 0;
+        for (int y = 0; y < f.height; ++y)
+            for (int x = 0; x < f.width; ++x)
+                sum += f.bytes[std::size_t(y) * stride + 3 * x + 2] -
+                       f.bytes[std::size_t(y) * stride + 3 * x];
+        return sum / (f.width * f.height);
+    };
+    EXPECT_NEAR(warmth(40), 0.0, 3.0);
+    const OrvexControlInfo reached = Control(kControlWhiteBalanceTemperature);
+    EXPECT_TRUE(reached.inactive);
+    EXPECT_LT(reached.value, 4600) << "the light is warmer than neutral";
+
+    ASSERT_EQ(controls_->SetControl(kControlWhiteBalanceAuto, 0), S_OK);
+    EXPECT_EQ(Control(kControlWhiteBalanceTemperature).value, reached.value);
+    EXPECT_NEAR(warmth(8), 0.0, 3.0) << "the colours stay";
+    ASSERT_EQ(controls_->SetControl(kControlWhiteBalanceTemperature, 4600), S_OK);
+    EXPECT_GT(warmth(8), 8.0) << "the scene's own warm colours";
 }
 
 TEST_F(VirtualHardwareTest, FormatsComeInTheirTypeAndSize)

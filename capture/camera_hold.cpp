@@ -1,0 +1,347 @@
+#include "camera_hold.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include "capture_graph.h"
+#include "capture_internal.h"
+#include "win/regular_file.h"
+
+namespace {
+
+// Each automatic mode, its manual value, and the controls that follow it.
+struct ModeFamily {
+    long mode;
+    long manual;
+    long values[3];
+    const char* name;
+};
+constexpr ModeFamily kFamilies[] = {
+    {kControlExposureAuto,
+     kExposureManual,
+     {kControlExposureAbsolute, kControlExposure, 0},
+     "exposure"},
+    {kControlWhiteBalanceAuto,
+     0,
+     {kControlWhiteBalanceTemperature, kControlRedBalance, kControlBlueBalance},
+     "white balance"},
+    {kControlGainAuto, 0, {kControlGain, 0, 0}, "gain"},
+    {kControlFocusAuto, 0, {kControlFocusAbsolute, 0, 0}, "focus"},
+};
+
+const ModeFamily* FamilyOf(long mode)
+{
+    for (const ModeFamily& f : kFamilies)
+        if (f.mode == mode)
+            return &f;
+    return nullptr;
+}
+
+const OrvexControlInfo* Find(const std::vector<OrvexControlInfo>& controls, long id)
+{
+    const auto c = std::find_if(controls.begin(), controls.end(),
+                                [id](const OrvexControlInfo& info) { return info.id == id; });
+    return c == controls.end() ? nullptr : &*c;
+}
+
+bool Offers(const OrvexControlInfo& c, long value)
+{
+    if (c.type == OrvexControl_Menu)
+        return std::any_of(c.menu.begin(), c.menu.end(),
+                           [value](const OrvexControlMenuItem& m) { return m.value == value; });
+    return value >= c.minimum && value <= c.maximum;
+}
+
+// Whether a held control still has the value the hold gave it.
+bool Unchanged(const HeldControl& held, const std::vector<OrvexControlInfo>& now)
+{
+    const OrvexControlInfo* c = Find(now, held.before.id);
+    return c != nullptr && c->value == held.held;
+}
+
+// Whether the mode and its values all still have what the hold gave them:
+// a change of any of them makes the whole mode the user's.
+bool Untouched(const HeldMode& m, const std::vector<OrvexControlInfo>& now)
+{
+    return Unchanged(m.mode, now) &&
+           std::all_of(m.values.begin(), m.values.end(),
+                       [&](const HeldControl& v) { return Unchanged(v, now); });
+}
+
+}  // namespace
+
+const char* HeldModeName(long modeId)
+{
+    const ModeFamily* f = FamilyOf(modeId);
+    return f ? f->name : "";
+}
+
+std::vector<HeldMode> PlanCameraHold(const std::vector<OrvexControlInfo>& controls)
+{
+    std::vector<HeldMode> plan;
+    for (const ModeFamily& f : kFamilies) {
+        const OrvexControlInfo* mode = Find(controls, f.mode);
+        if (mode == nullptr || mode->readOnly || mode->inactive || mode->value == f.manual ||
+            !Offers(*mode, f.manual))
+            continue;
+        HeldMode held{{*mode, f.manual}, {}};
+        for (long id : f.values) {
+            const OrvexControlInfo* value = id ? Find(controls, id) : nullptr;
+            // What the camera shows while automatic is the value it reached.
+            if (value != nullptr && !value->readOnly && Offers(*value, value->value))
+                held.values.push_back({*value, value->value});
+        }
+        plan.push_back(std::move(held));
+    }
+    return plan;
+}
+
+std::vector<ControlWrite> HoldWrites(const std::vector<HeldMode>& held)
+{
+    std::vector<ControlWrite> writes;
+    for (const HeldMode& m : held) writes.push_back({m.mode.before.id, m.mode.held});
+    for (const HeldMode& m : held)
+        for (const HeldControl& v : m.values) writes.push_back({v.before.id, v.held});
+    return writes;
+}
+
+std::vector<ControlWrite> GiveBackWrites(const std::vector<HeldMode>& held,
+                                         const std::vector<OrvexControlInfo>& now)
+{
+    std::vector<ControlWrite> writes;
+    for (const HeldMode& m : held)
+        if (Untouched(m, now))
+            writes.push_back({m.mode.before.id, m.mode.before.value});
+    return writes;
+}
+
+std::vector<OrvexControlInfo> ControlsBeforeHold(const std::vector<HeldMode>& held,
+                                                 std::vector<OrvexControlInfo> now)
+{
+    const auto restore = [&](const HeldControl& h) {
+        for (OrvexControlInfo& c : now)
+            if (c.id == h.before.id) {
+                c.value = h.before.value;
+                c.inactive = h.before.inactive;
+            }
+    };
+    for (const HeldMode& m : held) {
+        if (!Untouched(m, now))
+            continue;  // the user's now, as it stands
+        restore(m.mode);
+        for (const HeldControl& v : m.values) restore(v);
+    }
+    return now;
+}
+
+// ---- the bound camera --------------------------------------------------------
+
+namespace {
+
+// UI thread only; the atomics are read by a host's streaming thread too.
+struct BoundHold {
+    CameraIdentity camera;
+    std::vector<HeldMode> held;
+    std::string heldFile;  // where the modes from before the hold are kept
+};
+BoundHold g_hold;
+// Counts the binds: a hold asked for on one camera is not done on another.
+std::atomic<unsigned> g_binding{0};
+std::atomic<int> g_adjusts{0};
+std::atomic<int> g_isHeld{0};
+std::atomic<std::thread::id> g_uiThread{};  // the thread that binds the cameras
+
+// The folder of a camera's settings file, and the file of its held modes.
+std::string HeldFilePath(const CameraIdentity& camera)
+{
+    const std::string settings = CameraSettingsPath(camera);
+    if (settings.empty())
+        return {};
+    const std::size_t slash = settings.rfind('/');
+    return settings.substr(0, slash) + "/held" + settings.substr(slash);
+}
+
+IOrvexDeviceControls* BoundControls()
+{
+    IOrvexDeviceControls* controls = nullptr;
+    if (g_pSourceFilter)
+        g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
+                                        reinterpret_cast<void**>(&controls));
+    return controls;
+}
+
+std::string Hex(long id)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08lx", static_cast<unsigned long>(id));
+    return text;
+}
+
+// Says, one line each, what the camera refused; nothing for a camera that
+// is gone (it needs nothing).
+void SayRefused(const char* doing, const std::vector<ControlSkip>& skipped)
+{
+    for (const ControlSkip& s : skipped) {
+        if (DeviceGone(s.result))
+            continue;
+        const std::string name = s.control.name.empty() ? Hex(s.write.id) : s.control.name;
+        std::fprintf(stderr, "orvex: %s the camera: %s was not set to %ld (%s)\n", doing,
+                     name.c_str(), s.write.value,
+                     s.reason == ControlSkip::Inactive            ? "inactive"
+                     : s.reason == ControlSkip::NoSuchControl     ? "no such control"
+                     : s.result == HRESULT_FROM_WIN32(ERROR_BUSY) ? "busy"
+                                                                  : "refused");
+    }
+}
+
+bool AnyRunning(IOrvexDeviceControls* device)
+{
+    std::vector<OrvexControlInfo> controls;
+    return device && SUCCEEDED(device->GetControls(&controls)) && !PlanCameraHold(controls).empty();
+}
+
+void KeepHeldFile(const std::string& path, const std::vector<HeldMode>& held)
+{
+    if (path.empty())
+        return;
+    std::vector<OrvexControlInfo> modes;
+    for (const HeldMode& m : held) modes.push_back(m.mode.before);
+    if (!WriteCameraFile(path, FormatCameraSettings(modes)))
+        std::fprintf(stderr,
+                     "orvex: %s: the camera's modes from before its hold could not be "
+                     "kept\n",
+                     path.c_str());
+}
+
+void Hold(IOrvexDeviceControls* device)
+{
+    std::vector<OrvexControlInfo> controls;
+    if (device == nullptr || FAILED(device->GetControls(&controls)))
+        return;
+    std::vector<HeldMode> plan = PlanCameraHold(controls);
+    if (plan.empty())
+        return;
+    if (g_hold.held.empty())
+        g_hold.heldFile = HeldFilePath(g_hold.camera);
+    // Kept before the camera is changed: a kill between the two leaves it
+    // to the next start.
+    std::vector<HeldMode> all = g_hold.held;
+    all.insert(all.end(), plan.begin(), plan.end());
+    KeepHeldFile(g_hold.heldFile, all);
+    std::vector<ControlSkip> skipped;
+    WriteControls(device, HoldWrites(plan), &skipped);
+    SayRefused("holding", skipped);
+    g_hold.held = std::move(all);
+    g_isHeld = 1;
+    g_adjusts = AnyRunning(device) ? 1 : 0;
+}
+
+void GiveBack(IOrvexDeviceControls* device)
+{
+    if (g_hold.held.empty())
+        return;
+    std::vector<OrvexControlInfo> now;
+    if (device && SUCCEEDED(device->GetControls(&now))) {
+        std::vector<ControlSkip> skipped;
+        WriteControls(device, GiveBackWrites(g_hold.held, now), &skipped);
+        SayRefused("giving back", skipped);
+    }
+    if (!g_hold.heldFile.empty())
+        ::unlink(g_hold.heldFile.c_str());
+    g_hold.held.clear();
+    g_hold.heldFile.clear();
+    g_isHeld = 0;
+    g_adjusts = AnyRunning(device) ? 1 : 0;
+}
+
+}  // namespace
+
+void orvexRestoreAfterKill(IOrvexDeviceControls* device, const CameraIdentity& camera)
+{
+    const std::string path = HeldFilePath(camera);
+    std::string text;
+    int error = 0;
+    if (path.empty() || device == nullptr ||
+        ReadRegularFile(path, 64 * 1024, &text, &error) != FileRead::Ok)
+        return;
+    std::vector<std::string> problems;
+    std::vector<ControlWrite> modes;
+    for (const SavedControl& c : ParseCameraSettings(text, &problems))
+        if (FamilyOf(c.id))
+            modes.push_back({c.id, c.value});
+    std::vector<ControlSkip> skipped;
+    WriteControls(device, modes, &skipped);
+    SayRefused("giving back", skipped);
+    ::unlink(path.c_str());
+    std::fprintf(stderr,
+                 "orvex: %s: the camera's automatic modes, held by a run that was ended "
+                 "without giving them back, were given back\n",
+                 path.c_str());
+}
+
+void orvexCameraBound(IOrvexDeviceControls* device, const CameraIdentity& camera)
+{
+    g_uiThread = std::this_thread::get_id();
+    g_hold = {camera, {}, {}};
+    g_isHeld = 0;
+    g_adjusts = AnyRunning(device) ? 1 : 0;
+    ++g_binding;
+}
+
+void orvexGiveCameraBack()
+{
+    IOrvexDeviceControls* device = BoundControls();
+    GiveBack(device);
+    SafeRelease(device);
+}
+
+void orvexCheckCameraModes()
+{
+    IOrvexDeviceControls* device = BoundControls();
+    g_adjusts = AnyRunning(device) ? 1 : 0;
+    SafeRelease(device);
+}
+
+const std::vector<HeldMode>& orvexHeldModes()
+{
+    return g_hold.held;
+}
+
+void orvexOnHoldMessage(WPARAM hold, LPARAM binding)
+{
+    if (static_cast<unsigned>(binding) != g_binding.load())
+        return;  // asked of a camera that is no longer bound
+    IOrvexDeviceControls* device = BoundControls();
+    if (hold)
+        Hold(device);
+    else
+        GiveBack(device);
+    SafeRelease(device);
+}
+
+extern "C" {
+
+void orvexHoldCamera(int hold)
+{
+    const unsigned binding = g_binding.load();
+    if (std::this_thread::get_id() == g_uiThread.load())
+        orvexOnHoldMessage(hold != 0, binding);
+    else
+        PostMessage(orvexLibraryHandle(), WM_HOLD_CAMERA, hold != 0, binding);
+}
+
+int orvexIsCameraHeld()
+{
+    return g_isHeld.load();
+}
+
+int orvexCameraAdjusts()
+{
+    return g_adjusts.load();
+}
+
+}  // extern "C"
