@@ -35,7 +35,7 @@ int CGameFilter::AutoResetCheck(unsigned char*)
         lastMotionTick = now;
     // Unsigned difference: right across the tick's wrap after 49 days.
     if (static_cast<double>(now - lastMotionTick) * 0.001 > static_cast<double>(resetTime)) {
-        RequestBackgroundCapture();
+        RequestBackgroundCapture(RoomReason::AutoReset);
         lastMotionTick = now;
     }
     return 0;

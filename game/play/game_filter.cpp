@@ -62,7 +62,7 @@ void CGameFilter::FilterStart()
     AllocateBuffers();
     roomSettling = true;
     roomSettle.Restart();
-    RequestBackgroundCapture();
+    RequestBackgroundCapture(RoomReason::Start);
     // What the first frames would otherwise make, in their time: the title
     // at the frame's size, the motion detector.
     ScaleTitle({Width(), Height()});

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <opencv2/core.hpp>
 #include <string>
 #include <vector>
@@ -46,6 +47,19 @@ enum GameState : int {
 
 // "attract", "play", ...; "unknown" for a number that is no state.
 const char* GameStateName(int state);
+
+// Why the room (the picture of the empty scene) was taken.
+enum class RoomReason : int { Start, Key, LightChange, AutoReset };
+// "start", "key", "light change", "automatic reset".
+const char* RoomReasonName(RoomReason reason);
+
+// One taking of the room: why, and in how many frames the picture settled
+// (1 when it was taken from the next frame as it came).
+struct RoomTaking {
+    RoomReason reason = RoomReason::Start;
+    int frames = 1;
+    bool settled = true;  // false: the wait's bound was reached
+};
 
 struct Sprite {
     int type = 0;
@@ -128,7 +142,16 @@ public:
     bool InFrame() const { return inFrame.load(); }
 
     // Safe from any thread: the next extraction takes its frame as background.
-    void RequestBackgroundCapture() { backgroundRequested.store(1, std::memory_order_release); }
+    // The reason is what the room record says (a key, the setup dialog's
+    // Reset: the user's).
+    void RequestBackgroundCapture(RoomReason reason = RoomReason::Key)
+    {
+        roomReason.store(static_cast<int>(reason), std::memory_order_relaxed);
+        backgroundRequested.store(1, std::memory_order_release);
+    }
+    // Every taking of the room since the game filter was made. Safe from
+    // any thread.
+    std::vector<RoomTaking> RoomTakings() const;
 
     // Reads the parameter file over the current settings.
     void ReadSetupParams();
@@ -241,6 +264,9 @@ public:
     // modes is settled from its first frame.
     bool roomSettling = false;
     PictureSettle roomSettle;
+    std::atomic<int> roomReason{0};  // a RoomReason, of the pending request
+    mutable std::mutex roomLock;       // guards roomTakings
+    std::vector<RoomTaking> roomTakings;
     // Streaming thread, on a frame just taken as the room: false while the
     // next frame is to be taken instead.
     bool RoomSettled();

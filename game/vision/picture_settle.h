@@ -16,12 +16,13 @@ PictureMean MeanOfPicture(const unsigned char* frame, int width, int height, int
 class PictureSettle {
 public:
     // Measured on the demo scene through a virtual webcam at its defaults
-    // and on the test videos: the means of a still scene wander by less
-    // than 0.3 from frame to frame (sensor noise); an exposure still moving
-    // shifts them by a level or more a frame, and it is within 0.3 of its
-    // goal about ten frames after a start. Five frames within 1.5 levels
-    // are therefore a picture that has stopped moving, and a player
-    // walking through changes the means by more.
+    // (352 x 288): with the camera still, the means move by less than 0.1
+    // from frame to frame (sensor noise); while the exposure and white
+    // balance adjust after a start they move by 15 levels a frame at first
+    // and by 0.3 twelve frames later, and five frames within 1.5 levels
+    // came on the 14th frame, when what the picture still had to move was
+    // 0.3 levels (far below any threshold of the silhouette). A player
+    // walking in moves the means by more than the band.
     static constexpr int kSteadyFrames = 5;
     static constexpr double kBand = 1.5;
     // Past this many frames (2 s at 30 frames a second) the picture is

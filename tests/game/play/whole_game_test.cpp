@@ -238,6 +238,12 @@ TEST_P(WholeGameTest, DemoPlaysEveryStateInOrderAndListsItsScore)
     EXPECT_EQ(ReadAll(kHighScoreFile), playerList);
     EXPECT_FALSE(std::filesystem::exists(std::string(kHighScoreFile) + ".bak"));
 
+    // The demo camera has no automatic modes: its first frame is the room.
+    const std::vector<RoomTaking> rooms = game->RoomTakings();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].reason, RoomReason::Start);
+    EXPECT_EQ(rooms[0].frames, 1);
+
     // The renderer recorded what was shown.
     EXPECT_GT(orvexRecordedFrames(), log.frames / 2);
     std::printf("%s at %d x %d: %ld frames, score %d\n", seen.c_str(), size.width, size.height,
@@ -295,6 +301,12 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     EXPECT_GE(log.visits[1].frame, kPersonEnters) << "a player seen in the empty room: " << seen;
     EXPECT_TRUE(log.heldInPlay);
     EXPECT_EQ(log.typedName, "ACE");
+    // Once, at the start, within the wait's bound.
+    const std::vector<RoomTaking> rooms = game->RoomTakings();
+    ASSERT_EQ(rooms.size(), 1u);
+    EXPECT_EQ(rooms[0].reason, RoomReason::Start);
+    EXPECT_TRUE(rooms[0].settled);
+    EXPECT_GT(rooms[0].frames, 1);
 
     VirtualDevice webcam;
     webcam.name = "Webcam";
@@ -309,7 +321,8 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     EXPECT_EQ(value(kControlWhiteBalanceAuto), 1);
     EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "config/orvex/cameras/held"
                                                            "/usb-046d-0825-DEFAULTS1"));
-    std::printf("webcam at its defaults: %s\n", seen.c_str());
+    std::printf("webcam at its defaults: %s; the room settled in %d frames\n", seen.c_str(),
+                rooms[0].frames);
     unsetenv("XDG_CONFIG_HOME");
 }
 
