@@ -572,3 +572,63 @@ TEST_F(DeviceDialogsTest, CameraSettingsAreKeptAndAppliedOnTheNextOpen)
         }
     }
 }
+
+namespace {
+
+long ControlValue(long id)
+{
+    IOrvexDeviceControls* controls = nullptr;
+    if (g_pSourceFilter == nullptr ||
+        FAILED(g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
+                                               reinterpret_cast<void**>(&controls))))
+        return -1;
+    std::vector<OrvexControlInfo> now;
+    controls->GetControls(&now);
+    controls->Release();
+    for (const OrvexControlInfo& c : now)
+        if (c.id == id)
+            return c.value;
+    return -1;
+}
+
+}  // namespace
+
+// A held camera's pages show the held values and take the user's changes;
+// "OK" keeps, of what the hold set, only what the user changed (the rest as
+// it was before the hold). The format rebuild then gives back the modes the
+// user left alone, and the user's stay.
+TEST_F(DeviceDialogsTest, AHeldCameraOnItsPagesAndThroughAFormatRebuild)
+{
+    const std::string camera =
+        "name=Webcam; kind=demo; sizes=320x240,640x480; controls=all; usb=046d:0825; "
+        "serial=HELD1\n";
+    RecordingFilter& filter = Start(camera);
+    ASSERT_TRUE(NewFrames(filter, 15));
+    orvexHoldCamera(1);
+    ASSERT_EQ(orvexIsCameraHeld(), 1);
+
+    AnswerSheet([&](GtkWidget* sheet) {
+        EXPECT_STREQ(gtk_combo_box_get_active_id(GTK_COMBO_BOX(FindNamed(sheet, "Auto Exposure"))),
+                     std::to_string(kExposureManual).c_str());
+        EXPECT_FALSE(gtk_toggle_button_get_active(
+            GTK_TOGGLE_BUTTON(FindNamed(sheet, "White Balance, Automatic"))));
+        gtk_range_set_value(GTK_RANGE(FindNamed(sheet, "Exposure Time, Absolute")), 300);
+        PressButton(sheet, "OK");
+    });
+    orvexShowPropertiesDlg();
+    const auto file = registry_->Folder() / "config/orvex/cameras/usb-046d-0825-HELD1";
+    const std::string saved = Contents(file);
+    EXPECT_NE(saved.find("0x009a0901 1 Auto Exposure\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0x009a0902 300 Exposure Time, Absolute\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("0x0098090c 1 White Balance, Automatic\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("White Balance Temperature"), std::string::npos) << saved;
+
+    AnswerSheet([&](GtkWidget* sheet) { PressButton(sheet, "Cancel"); });
+    EXPECT_EQ(orvexShowResolutionDlg(), S_OK);
+    EXPECT_EQ(orvexIsCameraHeld(), 0);
+    EXPECT_EQ(ControlValue(kControlWhiteBalanceAuto), 1);
+    EXPECT_EQ(ControlValue(kControlExposureAuto), kExposureManual);
+    EXPECT_EQ(ControlValue(kControlExposureAbsolute), 300);
+    EXPECT_FALSE(std::filesystem::exists(registry_->Folder() /
+                                         "config/orvex/cameras/held/usb-046d-0825-HELD1"));
+}
