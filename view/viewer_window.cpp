@@ -25,6 +25,11 @@ GtkWidget* Add(GtkWidget* menu, GtkWidget* item, std::function<void()> act)
     return item;
 }
 
+void OnHoldToggled(GtkCheckMenuItem* item, gpointer)
+{
+    orvexHoldCamera(gtk_check_menu_item_get_active(item));
+}
+
 GtkWidget* Add(GtkWidget* menu, const char* label, std::function<void()> act)
 {
     return Add(menu, gtk_menu_item_new_with_mnemonic(label), std::move(act));
@@ -122,6 +127,14 @@ void ViewerWindow::ChooseDevice(int index)
     }
 }
 
+void ViewerWindow::ShowHold()
+{
+    g_signal_handlers_block_by_func(holdItem_, reinterpret_cast<gpointer>(OnHoldToggled), nullptr);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(holdItem_), orvexIsCameraHeld() == 1);
+    g_signal_handlers_unblock_by_func(holdItem_, reinterpret_cast<gpointer>(OnHoldToggled),
+                                      nullptr);
+}
+
 void ViewerWindow::ShowTitle()
 {
     const char* name = orvexGetSourceName(orvexGetCurrentSource());
@@ -151,6 +164,17 @@ void ViewerWindow::BuildMenu()
     // Only a source with a crossbar offers one (see ChooseDevice).
     crossbarItem_ = Add(menu_, "Video _Crossbar...", [] { orvexShowCrossBarDlg(); });
     gtk_widget_set_sensitive(crossbarItem_, orvexIsSourceCrossBar() == 1);
+    // Whether the camera's automatic modes are held: what the library says
+    // each time the menu opens (a stop, another device or format gives them
+    // back).
+    holdItem_ = gtk_check_menu_item_new_with_mnemonic("_Hold Camera");
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu_), holdItem_);
+    g_signal_connect(holdItem_, "toggled", G_CALLBACK(OnHoldToggled), nullptr);
+    g_signal_connect(menu_, "show", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                         static_cast<ViewerWindow*>(self)->ShowHold();
+                     }),
+                     this);
+    ShowHold();
     Add(menu_, "P_erformance...", [] { orvexShowPerformanceDlg(); });
     Separator(menu_);
 

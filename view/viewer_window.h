@@ -36,11 +36,13 @@ public:
 private:
     void BuildMenu();
     void ShowTitle();
+    void ShowHold();  // the hold item as the library's hold stands
     bool OnKey(const GdkEventKey* event);
 
     GtkWidget* window_ = nullptr;
     GtkWidget* menu_ = nullptr;
     GtkWidget* crossbarItem_ = nullptr;
+    GtkWidget* holdItem_ = nullptr;
     CDeinterlaceFilter deinterlace_;
     CSaveBitmapFilter snapshot_;
 };

@@ -39,7 +39,8 @@ protected:
         fs::current_path(registry_.Folder());
         std::ofstream("devices") << "name=Bars; kind=pattern; pattern=smpte\n"
                                     "name=Lines; kind=pattern; pattern=checkers-1; "
-                                    "crossbar=Camera,Composite\n";
+                                    "crossbar=Camera,Composite\n"
+                                    "name=Webcam; kind=demo; controls=all\n";
         setenv("ORVEX_VIRTUAL_DEVICES", (registry_.Folder() / "devices").c_str(), 1);
         setenv("ORVEX_REAL_DEVICES", "0", 1);
         orvexEnumerateSources();
@@ -224,6 +225,32 @@ TEST_F(ViewerTest, DeviceDialogItemsOpenTheirSheets)
     Choose("Bars");
     ASSERT_TRUE(WaitFor([] { return orvexGetCurrentSource() == 0; }));
     EXPECT_FALSE(gtk_widget_is_sensitive(Item(viewer->Menu(), "Video _Crossbar...")));
+}
+
+// "Hold Camera" holds the webcam's automatic modes and gives them back; the
+// item shows the hold as it stands when the menu opens, after a device
+// change gave it back too.
+TEST_F(ViewerTest, HoldCameraHoldsAndGivesBack)
+{
+    Open(2);
+    GtkWidget* hold = Item(viewer->Menu(), "_Hold Camera");
+    ASSERT_NE(hold, nullptr);
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(hold)));
+    EXPECT_EQ(orvexCameraAdjusts(), 1);
+    Choose("_Hold Camera");
+    EXPECT_EQ(orvexIsCameraHeld(), 1);
+    EXPECT_EQ(orvexCameraAdjusts(), 0);
+    Choose("_Hold Camera");
+    EXPECT_EQ(orvexIsCameraHeld(), 0);
+    EXPECT_EQ(orvexCameraAdjusts(), 1);
+
+    Choose("_Hold Camera");
+    Choose("Bars");
+    ASSERT_TRUE(WaitFor([] { return orvexGetCurrentSource() == 0; }));
+    EXPECT_EQ(orvexIsCameraHeld(), 0);
+    gtk_widget_show(viewer->Menu());
+    EXPECT_FALSE(gtk_check_menu_item_get_active(GTK_CHECK_MENU_ITEM(hold)));
+    gtk_widget_hide(viewer->Menu());
 }
 
 // On the checkerboard every row differs from the next; line copy, line
