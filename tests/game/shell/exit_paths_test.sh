@@ -102,6 +102,41 @@ frames=$(decoded run.mkv)
 echo "SIGKILL: decoded $frames"
 [ "$frames" -gt 0 ] || fail "SIGKILL: nothing decodes"
 
+# A webcam at its defaults is held while the game plays. A signal gives its
+# modes back (the file of its modes from before the hold goes with it); a
+# SIGKILL leaves that file, and the next start gives the modes back before
+# anything else and says so.
+echo "name=Webcam; kind=demo; controls=all; usb=046d:0825; serial=EXITS1" >devices
+held="$dir/config/orvex/cameras/held/usb-046d-0825-EXITS1"
+# Replaces the shell it runs in: run it in the background, or in ( ).
+held_run() {
+  XDG_CONFIG_HOME="$dir/config" ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 \
+    exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$orvex" --headless "$@" >out.txt 2>err.txt
+}
+wait_held() {
+  i=0
+  while [ "$i" -lt 240 ] && [ ! -e "$held" ]; do sleep 0.25; i=$((i + 1)); done
+  [ -e "$held" ]
+}
+held_run --record "$dir/run.mkv" &
+pid=$!
+wait_held || fail "held webcam: never held: $(cat err.txt)"
+kill -TERM "$pid"; status=0; wait "$pid" || status=$?
+echo "held webcam, SIGTERM: status $status, modes file $( [ -e "$held" ] && echo left || echo gone)"
+[ "$status" -eq 0 ] || fail "held webcam, SIGTERM: status $status: $(cat err.txt)"
+[ ! -e "$held" ] || fail "held webcam, SIGTERM: its modes were not given back"
+held_run --record "$dir/run.mkv" &
+pid=$!
+wait_held || fail "held webcam: never held the second time: $(cat err.txt)"
+pkill -KILL -P "$pid"; wait "$pid" || true
+[ -e "$held" ] || fail "held webcam, SIGKILL: no file of the modes from before the hold"
+status=0
+(held_run --frames 5 --record "$dir/run.mkv") || status=$?
+echo "held webcam, the start after a SIGKILL: status $status: $(cat err.txt)"
+grep -q "^orvex: $held: the camera's automatic modes, held by a run that was ended without giving them back, were given back$" err.txt ||
+  fail "held webcam, after a SIGKILL: not said: $(cat err.txt)"
+[ ! -e "$held" ] || fail "held webcam, after a SIGKILL: the file is left"
+
 # A file-size limit ends the recording with the reason, and the file plays.
 rm -f run.mkv
 status=0
