@@ -93,6 +93,15 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
                 script.colour = cv::Scalar(c[0], c[1], c[2]);
             else
                 bad("colour needs three values from 0 to 255");
+        } else if (w[0] == "light") {
+            DemoScript::Light l;
+            if (w.size() != 3 || !Number(w[1], 0, kMaxTime, &l.time) ||
+                !Number(w[2], 0.05, 4, &l.level))
+                bad("light needs a time from 0 to 86400 and a level from 0.05 to 4");
+            else if (!script.lights.empty() && l.time <= script.lights.back().time)
+                bad("light times must grow");
+            else
+                script.lights.push_back(l);
         } else if (w.size() != 8) {
             bad("a keyframe has 8 numbers: time x y height leftArm rightArm leftLeg rightLeg");
         } else {
@@ -115,7 +124,8 @@ DemoScript ParseDemoScript(std::string_view text, std::vector<std::string>* erro
     }
     // Lines before the first size line that made nothing make no script.
     const DemoScript& lead = scripts.front();
-    if (scripts.size() > 1 && lead.keys.empty() && !lead.loop && lead.colour == DemoScript{}.colour)
+    if (scripts.size() > 1 && lead.keys.empty() && !lead.loop &&
+        lead.colour == DemoScript{}.colour && lead.lights.empty())
         scripts.erase(scripts.begin());
     for (DemoScript& s : scripts)
         if (s.width == width && s.height == height)
@@ -200,6 +210,15 @@ bool DemoCamera::FigureAt(std::int64_t n, Figure* figure) const
     return figure->height >= 1;
 }
 
+double DemoScript::LightAt(double t) const
+{
+    double level = 1;
+    for (const Light& l : lights)
+        if (l.time <= t)
+            level = l.level;
+    return level;
+}
+
 void DemoCamera::RenderTopDown(std::int64_t n, std::uint8_t* frame, int stride)
 {
     cv::Mat shown(Height(), Width(), CV_8UC3, frame, static_cast<std::size_t>(stride));
@@ -207,6 +226,12 @@ void DemoCamera::RenderTopDown(std::int64_t n, std::uint8_t* frame, int stride)
     Figure f;
     if (FigureAt(n, &f))
         DrawFigure(shown, f);
+    if (const double light = script_.LightAt(double(n) / kFps); light != 1) {
+        cv::Mat lut(1, 256, CV_8U);
+        for (int v = 0; v < 256; ++v)
+            lut.at<std::uint8_t>(v) = cv::saturate_cast<std::uint8_t>(v * light);
+        cv::LUT(shown, lut, shown);
+    }
     // Sensor noise: each byte moves by -2..+2 (a xorshift generator, so that
     // a run is repeatable).
     std::uint32_t x = noise_;

@@ -15,6 +15,11 @@
 //                         outwards and up; "left" is the picture's left)
 //   loop                  after the last keyframe the script starts again
 //   colour B G R          the figure's colour (0..255 each; default 40 40 200)
+//   light T L             at T seconds after the camera started (a time the
+//                         loop does not repeat) the room's light changes to
+//                         L times the light it is drawn in (0.05..4; 1 at
+//                         first), as a lamp switched on or off does: the
+//                         whole picture, figure included, at once
 //   size W H              what follows, up to the next size line, is a script
 //                         of its own whose coordinates are pixels of a W x H
 //                         picture (1..4096 each)
@@ -53,6 +58,15 @@ struct DemoScript {
     std::vector<DemoKeyframe> keys;
     bool loop = false;
     cv::Scalar colour{40, 40, 200};
+    struct Light {
+        double time = 0;
+        double level = 1;
+    };
+    std::vector<Light> lights;  // in time order
+
+    // The room's light at t seconds after the start: 1 before the first
+    // light line.
+    double LightAt(double t) const;
 
     // The pose at t seconds, in the script's own picture; false when nobody
     // is there.

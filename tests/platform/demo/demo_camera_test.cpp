@@ -48,6 +48,11 @@ TEST(DemoScript, Parsing)
         {"walk\n0 0 0 0 0 0 0 0\n", 1, 1, false},
         {"0,5 10 270 216 0 0 0 0\n", 0, 1, false},  // the point is a point in every locale
         {"+1 10 270 216 0 0 0 0\n", 0, 1, false},
+        {"light 2 0.5\nlight 4 1.5\n", 0, 0, false},
+        {"light 2\n", 0, 1, false},
+        {"light 2 0.01\n", 0, 1, false},  // below 0.05
+        {"light 2 5\n", 0, 1, false},
+        {"light 2 0.5\nlight 2 1\n", 0, 1, false},  // times must grow
     };
     for (const Case& c : cases) {
         std::vector<std::string> errors;
@@ -239,6 +244,30 @@ TEST(DemoCamera, NoiseIsSmallAndChangesFromFrameToFrame)
     }
     EXPECT_GT(differ, static_cast<int>(a.size()) / 2);
     EXPECT_LE(most, 4);
+}
+
+// A light line changes the whole picture at its time, from then on, the
+// loop of the walk notwithstanding.
+TEST(DemoCamera, ALightLineChangesTheWholePictureAtItsTime)
+{
+    DemoScript script = ParseDemoScript("loop\n0 40 40 30 0 0 0 0\n1 20 40 30 0 0 0 0\n"
+                                        "light 2 0.5\nlight 3 2\n",
+                                        nullptr);
+    EXPECT_EQ(script.LightAt(0), 1);
+    EXPECT_EQ(script.LightAt(2.5), 0.5);
+    EXPECT_EQ(script.LightAt(100), 2);
+    DemoCamera cam(64, 48, script);
+    const int stride = 192;
+    const auto mean = [&](std::int64_t frame) {
+        std::vector<std::uint8_t> f(stride * 48);
+        cam.RenderTopDown(frame, f.data(), stride);
+        double sum = 0;
+        for (std::uint8_t v : f) sum += v;
+        return sum / f.size();
+    };
+    const double lit = mean(59), dim = mean(60), bright = mean(90);
+    EXPECT_NEAR(dim, lit / 2, 2.0);
+    EXPECT_GT(bright, lit + 50);  // clipped where the room was bright already
 }
 
 class DemoSourceTest : public ::testing::Test {
