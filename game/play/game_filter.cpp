@@ -60,9 +60,7 @@ void CGameFilter::FilterStart()
     ResetGame();
     SetState(kAttract);
     AllocateBuffers();
-    roomSettling = true;
-    roomSettle.Restart();
-    RequestBackgroundCapture(RoomReason::Start);
+    StartTakingRoom(RoomReason::Start);
     // What the first frames would otherwise make, in their time: the title
     // at the frame's size, the motion detector.
     ScaleTitle({Width(), Height()});
@@ -195,6 +193,7 @@ void CGameFilter::TransformFrame(unsigned char* frame)
     if (autoReset == 1)
         AutoResetCheck(frame);
     if (ExtractSilhouette()) {
+        WatchTheLight();
         NameEntryBlock();
         ShrinkOutBlock();
         BonusTallyBlock();

@@ -31,6 +31,7 @@
 #include "common/setup_params.h"
 #include "ipp/ipp.h"
 #include "orvex.h"
+#include "vision/light_watch.h"
 #include "vision/picture_settle.h"
 
 class CMotionButton;
@@ -263,6 +264,8 @@ public:
     // so that it stays as the room was taken. A camera without automatic
     // modes is settled from its first frame.
     bool roomSettling = false;
+    bool roomAwaitsGiveBack = false;  // a light change gave the camera back: wait for it
+    int roomWaitFrames = 0;           // frames taken since the request
     PictureSettle roomSettle;
     std::atomic<int> roomReason{0};  // a RoomReason, of the pending request
     mutable std::mutex roomLock;       // guards roomTakings
@@ -270,6 +273,17 @@ public:
     // Streaming thread, on a frame just taken as the room: false while the
     // next frame is to be taken instead.
     bool RoomSettled();
+    // While nobody plays, a change of the whole room's light gives the
+    // camera back, so that it adjusts to the new light, and takes the room
+    // again once the picture has settled; during a game it is only counted
+    // (a player standing still must not vanish). Streaming thread, after
+    // the extraction.
+    LightWatch lightWatch;
+    std::atomic<int> lightChangesInPlay{0};
+    void WatchTheLight();
+    // From the next frame on, the room is taken afresh until the picture has
+    // settled.
+    void StartTakingRoom(RoomReason reason);
 
     // ---- silhouette extraction --------------------------------------------
     void SmoothFrame();

@@ -326,6 +326,92 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     unsetenv("XDG_CONFIG_HOME");
 }
 
+// The light of the room changes twice through a webcam at its defaults: it
+// is switched brighter in the empty room during attract, and the game gives
+// the camera back, takes the room again once the picture has settled and
+// holds the camera anew, so the player who walks in afterwards is found and
+// presses start; it goes back to what it was during play, where the game
+// only counts the change and plays on with the player it has.
+TEST_F(WholeGameTest, ALightSwitchedInTheEmptyRoomIsTakenAgainButNotDuringPlay)
+{
+    if (kThreadSanitizer)
+        GTEST_SKIP() << "too slow under ThreadSanitizer";
+    // The walk, 3 s later: the person enters the picture 4.5 s in. The
+    // light changes 1 s in, in the empty room, and back 33 s in, in play.
+    constexpr long kPersonEnters = 135;
+    std::ifstream walk(ORVEX_ASSET_DIR "/demo/walk.script");
+    std::string script, line;
+    bool seenSize = false, inWalk = false;  // in the script for 352 x 288
+    while (std::getline(walk, line)) {
+        const std::size_t start = line.find_first_not_of(' ');
+        const bool keyframe = inWalk && start != std::string::npos &&
+                              line.find_first_not_of(" 0123456789.-") == std::string::npos;
+        if (line.rfind("size ", 0) == 0) {
+            inWalk = !seenSize && line == "size 352 288";
+            seenSize = true;
+            script += line + (inWalk ? "\nlight 1 1.6\nlight 33 1\n" : "\n");
+        } else if (keyframe) {
+            const std::size_t end = line.find(' ', start);
+            script += std::to_string(std::stod(line.substr(start, end - start)) + 3) +
+                      line.substr(end) + "\n";
+        } else {
+            script += line + "\n";
+        }
+    }
+    std::ofstream(scratch_.Path() / "lights.script") << script;
+    setenv("XDG_CONFIG_HOME", (scratch_.Path() / "config").c_str(), 1);
+    std::ofstream(devices_) << "name=Webcam; kind=demo; script="
+                            << (scratch_.Path() / "lights.script").string()
+                            << "; speed=10; controls=all\n";
+    VirtualHardware::ForgetAll();
+    orvexEnumerateSources();
+
+    auto game = std::make_unique<CGameFilter>();
+    game->PlayAsDemo();
+    GameLog log(*game);
+    orvexSetResolution(352, 288);
+    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+    ASSERT_EQ(orvexPushFilter(game.get()), 1);
+    ASSERT_EQ(orvexPushFilter(&log), 2);
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    const bool finished = Play(log, std::chrono::seconds(270));
+    orvexFinalize();
+    background_saver::Flush();
+    const std::string said = testing::internal::GetCapturedStderr();
+
+    const std::string seen = Describe(log.visits);
+    EXPECT_TRUE(finished) << seen;
+    std::vector<GameState> states;
+    for (const Visit& v : log.visits) states.push_back(v.state);
+    // At most a start screen opened by the change itself before the room
+    // was taken again; then the whole game.
+    if (states.size() > 2 && states[1] == kStartScreen && states[2] == kAttract)
+        states.erase(states.begin() + 1, states.begin() + 3);
+    EXPECT_EQ(states, (std::vector<GameState>{kAttract, kStartScreen, kLevelChoice, kPlay,
+                                              kShrinkOut, kBonusTally, kNameEntry, kAttract}))
+        << seen;
+    // The start screen the player opened: the one before the level choice.
+    for (std::size_t i = 1; i < log.visits.size(); ++i) {
+        if (log.visits[i].state == kLevelChoice) {
+            EXPECT_GE(log.visits[i - 1].frame, kPersonEnters) << seen;
+        }
+    }
+    const std::vector<RoomTaking> rooms = game->RoomTakings();
+    ASSERT_EQ(rooms.size(), 2u) << seen;
+    EXPECT_EQ(rooms[1].reason, RoomReason::LightChange);
+    EXPECT_TRUE(rooms[1].settled);
+    EXPECT_LE(rooms[1].frames, 60);
+    EXPECT_EQ(game->lightChangesInPlay, 1);
+    EXPECT_TRUE(log.heldInPlay);
+    EXPECT_NE(said.find("orvex: the light in the room changed; the empty room is taken again\n"),
+              std::string::npos)
+        << said;
+    std::printf("lights: %s; the room taken again in %d frames\n", seen.c_str(),
+                rooms[1].frames);
+    unsetenv("XDG_CONFIG_HOME");
+}
+
 // The start of the walk through a webcam: what the game made of the first
 // frames with the camera's automatic exposure running, and with a manual
 // exposure the user set and kept for the camera.
