@@ -205,6 +205,7 @@ void CGameFilter::TransformFrame(unsigned char* frame)
         PlayBlock();
         if (flip == 1)
             MirrorFrame();
+        DrawRoomNotice();
     }
     contourStorage.Release();
     shape = {};

@@ -268,7 +268,7 @@ public:
     int roomWaitFrames = 0;           // frames taken since the request
     PictureSettle roomSettle;
     std::atomic<int> roomReason{0};  // a RoomReason, of the pending request
-    mutable std::mutex roomLock;       // guards roomTakings
+    mutable std::mutex roomLock;     // guards roomTakings
     std::vector<RoomTaking> roomTakings;
     // Streaming thread, on a frame just taken as the room: false while the
     // next frame is to be taken instead.
@@ -284,6 +284,14 @@ public:
     // From the next frame on, the room is taken afresh until the picture has
     // settled.
     void StartTakingRoom(RoomReason reason);
+    // What is wrong with a room just taken (too dark, mostly clipped, never
+    // settled) is said in one line on standard error and shown over the
+    // picture for kRoomNoticeFrames frames.
+    static constexpr int kRoomNoticeFrames = 90;
+    std::string roomNotice;
+    int roomNoticeFrames = 0;
+    void CheckTheRoom(bool settled);
+    void DrawRoomNotice();
 
     // ---- silhouette extraction --------------------------------------------
     void SmoothFrame();

@@ -407,8 +407,7 @@ TEST_F(WholeGameTest, ALightSwitchedInTheEmptyRoomIsTakenAgainButNotDuringPlay)
     EXPECT_NE(said.find("orvex: the light in the room changed; the empty room is taken again\n"),
               std::string::npos)
         << said;
-    std::printf("lights: %s; the room taken again in %d frames\n", seen.c_str(),
-                rooms[1].frames);
+    std::printf("lights: %s; the room taken again in %d frames\n", seen.c_str(), rooms[1].frames);
     unsetenv("XDG_CONFIG_HOME");
 }
 
@@ -536,6 +535,60 @@ TEST_F(ExposureTest, AnAutomaticExposureIsHeldAndARememberedManualOneIsKept)
     EXPECT_EQ(Control(kControlExposureAuto), kExposureManual);
     EXPECT_EQ(Control(kControlExposureAbsolute), 270);
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// What is wrong with the room when it is taken is said on standard error
+// and over the picture: too dark, mostly clipped, or a picture that never
+// settled within the wait (a light that keeps changing).
+TEST_F(WholeGameTest, WhatIsWrongWithTheRoomIsSaid)
+{
+    struct Case {
+        const char* what;
+        const char* device;  // after "name=Room; kind=demo; speed=10; script=..."
+        std::string lights;
+        const char* line;    // begins the line on standard error
+        const char* notice;  // over the picture
+    };
+    std::string flicker;
+    for (int i = 1; i <= 40; ++i)
+        flicker += "light " + std::to_string(0.1 * i) + (i % 2 ? " 1.4\n" : " 1\n");
+    const Case cases[] = {
+        {"too dark", "", "light 0 0.15\n", "orvex: the empty room is too dark to find a player in",
+         "Too dark: turn on a light"},
+        {"too bright", "", "light 0 3\n", "orvex: 100 % of the empty room is white with light",
+         "Too bright: dim the light"},
+        {"never settled", "; controls=all", flicker,
+         "orvex: the camera's picture did not settle within 60 frames",
+         "Still adjusting: step out of view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(scratch_.Path() / "room.script") << "size 352 288\n" << c.lights;
+        std::ofstream(devices_) << "name=Room; kind=demo; speed=10; script="
+                                << (scratch_.Path() / "room.script").string() << c.device << "\n";
+        VirtualHardware::ForgetAll();
+        orvexEnumerateSources();
+        auto game = std::make_unique<CGameFilter>();
+        GameLog log(*game);
+        orvexSetResolution(352, 288);
+        ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+        ASSERT_EQ(orvexPushFilter(game.get()), 1);
+        ASSERT_EQ(orvexPushFilter(&log), 2);
+        testing::internal::CaptureStderr();
+        ASSERT_EQ(orvexStartCapture(), S_OK);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (game->RoomTakings().empty() && std::chrono::steady_clock::now() < end) {
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        orvexFinalize();
+        g_hWnd = nullptr;
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(("\n" + said).find(std::string("\n") + c.line), std::string::npos) << said;
+        EXPECT_EQ(game->roomNotice, c.notice);
+    }
 }
 
 }  // namespace
