@@ -60,7 +60,7 @@ LightWatch::Seen LightWatch::Judge(const Planes& p)
         return std::abs(f - median) > kFactorSpread;
     });
     return standingOut <= kMostStandingOut * double(factors.size()) ? Seen::WholeRoomLike
-                                                                      : Seen::Changed;
+                                                                    : Seen::Changed;
 }
 
 LightWatch::Verdict LightWatch::Look(const Planes& planes)

@@ -250,9 +250,10 @@ TEST(DemoCamera, NoiseIsSmallAndChangesFromFrameToFrame)
 // loop of the walk notwithstanding.
 TEST(DemoCamera, ALightLineChangesTheWholePictureAtItsTime)
 {
-    DemoScript script = ParseDemoScript("loop\n0 40 40 30 0 0 0 0\n1 20 40 30 0 0 0 0\n"
-                                        "light 2 0.5\nlight 3 2\n",
-                                        nullptr);
+    DemoScript script = ParseDemoScript(
+        "loop\n0 40 40 30 0 0 0 0\n1 20 40 30 0 0 0 0\n"
+        "light 2 0.5\nlight 3 2\n",
+        nullptr);
     EXPECT_EQ(script.LightAt(0), 1);
     EXPECT_EQ(script.LightAt(2.5), 0.5);
     EXPECT_EQ(script.LightAt(100), 2);
