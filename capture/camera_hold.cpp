@@ -154,6 +154,8 @@ std::atomic<unsigned> g_binding{0};
 std::atomic<int> g_adjusts{0};
 std::atomic<int> g_isHeld{0};
 std::atomic<std::thread::id> g_uiThread{};  // the thread that binds the cameras
+std::vector<std::string> g_everHeld;        // every mode held since the load, in order
+std::string g_everHeldText;                 // the same, joined by ", "
 
 // The folder of a camera's settings file, and the file of its held modes.
 std::string HeldFilePath(const CameraIdentity& camera)
@@ -235,6 +237,13 @@ void Hold(IOrvexDeviceControls* device)
     std::vector<ControlSkip> skipped;
     WriteControls(device, HoldWrites(plan), &skipped);
     SayRefused("holding", skipped);
+    for (const HeldMode& m : plan) {
+        const std::string name = HeldModeName(m.mode.before.id);
+        if (std::find(g_everHeld.begin(), g_everHeld.end(), name) != g_everHeld.end())
+            continue;
+        g_everHeldText += (g_everHeld.empty() ? "" : ", ") + name;
+        g_everHeld.push_back(name);
+    }
     g_hold.held = std::move(all);
     g_isHeld = 1;
     g_adjusts = AnyRunning(device) ? 1 : 0;
@@ -342,6 +351,11 @@ int orvexIsCameraHeld()
 int orvexCameraAdjusts()
 {
     return g_adjusts.load();
+}
+
+const char* orvexHeldModeNames()
+{
+    return g_everHeldText.c_str();
 }
 
 }  // extern "C"

@@ -192,6 +192,9 @@ ORVEX_API int orvexIsCameraHeld();
 // 1 while the bound camera runs automatic modes that are not held: its
 // picture may still be changing by itself. Any thread.
 ORVEX_API int orvexCameraAdjusts();
+// The modes held since the library was loaded, by name, in the order first
+// held ("exposure, white balance"); empty when none was. UI thread.
+ORVEX_API const char* orvexHeldModeNames();
 
 // ---- device dialogs ------------------------------------------------------------
 // Each opens a modal sheet over the host window and returns once it is closed.

@@ -30,6 +30,7 @@ struct CaptureCalls {
     void (*showPerformanceDlg)() = nullptr;
     void (*keepPathStats)(int on) = nullptr;
     OrvexPathStats (*pathStats)() = nullptr;
+    const char* (*heldModeNames)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

@@ -52,7 +52,7 @@ void CFrameStats::EndFilter::Transform(unsigned char*)
     start.state = -1;
 }
 
-void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path) const
+void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes) const
 {
     std::fprintf(out,
                  "Frames: %ld shown, %ld dropped (%ld missing from the source's sequence, "
@@ -86,4 +86,23 @@ void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path) const
                      "Capture to paint in the window in ms: median %.3f, p99 %.3f "
                      "(%ld frames painted)\n",
                      Ms(path.paintMedian), Ms(path.paintP99), path.painted);
+    PrintRoom(out, heldModes);
+}
+
+void CFrameStats::PrintRoom(std::FILE* out, const char* heldModes) const
+{
+    const std::vector<RoomTaking> rooms = game_.RoomTakings();
+    std::string list;
+    for (const RoomTaking& r : rooms) {
+        char item[96];
+        std::snprintf(item, sizeof item, "%s%s (%s %d frame%s)", list.empty() ? "" : ", ",
+                      RoomReasonName(r.reason), r.settled ? "settled in" : "not settled in",
+                      r.frames, r.frames == 1 ? "" : "s");
+        list += item;
+    }
+    std::fprintf(out, "Empty room taken %zu time%s%s%s\n", rooms.size(),
+                 rooms.size() == 1 ? "" : "s", list.empty() ? "" : ": ", list.c_str());
+    std::fprintf(out, "Light changes during games: %d\n", game_.lightChangesInPlay.load());
+    std::fprintf(out, "Camera modes held: %s\n",
+                 heldModes == nullptr || *heldModes == '\0' ? "none" : heldModes);
 }

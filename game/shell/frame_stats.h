@@ -27,11 +27,16 @@ public:
     COrvexFilter* Begin() { return &begin_; }
     COrvexFilter* End() { return &end_; }
 
-    // Once capture has stopped.
+    // Once capture has stopped. heldModes: the camera modes the capture
+    // library held during the run, by name.
     const StateTimes& Times(GameState state) const { return times_[state]; }
-    void Print(std::FILE* out, const OrvexPathStats& path) const;
+    void Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes) const;
 
 private:
+    // How often the empty room was taken and why, the light changes during
+    // games, the modes held.
+    void PrintRoom(std::FILE* out, const char* heldModes) const;
+
     struct Stamp {
         std::int64_t wall = 0, cpu = 0;
         int state = -1;

@@ -27,5 +27,6 @@ CaptureCalls LibraryCaptureCalls()
     calls.showPerformanceDlg = orvexShowPerformanceDlg;
     calls.keepPathStats = orvexKeepPathStats;
     calls.pathStats = orvexGetPathStats;
+    calls.heldModeNames = orvexHeldModeNames;
     return calls;
 }

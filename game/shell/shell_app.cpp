@@ -153,7 +153,8 @@ void ReportStats(const CFrameStats* stats)
 {
     if (stats == nullptr)
         return;
-    stats->Print(stdout, Capture().pathStats ? Capture().pathStats() : OrvexPathStats{});
+    stats->Print(stdout, Capture().pathStats ? Capture().pathStats() : OrvexPathStats{},
+                 Capture().heldModeNames ? Capture().heldModeNames() : "");
     std::fflush(stdout);
 }
 

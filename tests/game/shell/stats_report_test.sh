@@ -56,6 +56,21 @@ echo "$delay" | awk '{ exit !($1 >= 0 && $1 <= $2 && $2 <= $3) }' ||
 grep -q '^Configured latency of the pipeline in ms: [0-9.]*$' out.txt || fail "no latency line"
 ! grep -q '^Capture to paint' out.txt || fail "a paint line without a window"
 
+# The empty room: the demo camera's first frame, nothing to hold.
+grep -qx 'Empty room taken 1 time: start (settled in 1 frame)' out.txt || fail "bad room line"
+grep -qx 'Light changes during games: 0' out.txt || fail "bad light line"
+grep -qx 'Camera modes held: none' out.txt || fail "bad held line"
+# A webcam at its defaults: the room once its picture settled, and the modes
+# held.
+echo "name=Webcam; kind=demo; controls=all" >devices
+env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 \
+  timeout 120 "$orvex" --headless --frames 60 --stats >webcam.txt 2>webcam-err.txt
+grep -E '^(Empty room|Light|Camera)' webcam.txt
+[ ! -s webcam-err.txt ] || { cat webcam-err.txt; fail "the webcam's run wrote to standard error"; }
+grep -qE '^Empty room taken 1 time: start \(settled in ([5-9]|[1-5][0-9]) frames\)$' webcam.txt ||
+  fail "bad room line for the webcam"
+grep -qx 'Camera modes held: exposure, white balance' webcam.txt || fail "bad held line for the webcam"
+
 # ORVEX_STARTUP_TIMES: one line on standard error at the end, its steps in
 # the order they happen and the first frame shown after capture started.
 env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_STARTUP_TIMES=1 timeout 120 "$orvex" --headless --demo \
