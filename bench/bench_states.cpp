@@ -120,6 +120,47 @@ void AllStates(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_State)->Apply(AllStates)->Unit(benchmark::kMicrosecond);
 
+// What the room's watch adds to a frame of the game, on the attract frame
+// with the player in view: the light watch on the frame's luminance (every
+// frame while nobody plays and the room is not being taken) and the settle
+// test's means (every frame while it is). Compared with BM_State's title at
+// the same size, which includes the light watch.
+void BM_RoomWatch(benchmark::State& state)
+{
+    const bool settle = state.range(0) == 1;
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    state.SetLabel(settle ? "settle test" : "light watch");
+    EnterScratchFolder();
+    orvexSetImageGeometry(w, h);
+    auto game = std::make_unique<CGameFilter>();
+    game->FilterStart();
+    SyntheticScene scene(w, h);
+    auto frame = scene.Frame();
+    game->Transform(frame.data());
+    Figure player{.x = w / 2, .footRow = h - h / 16, .height = h * 3 / 4, .armRaise = 100};
+    const auto withPlayer = scene.Frame({player});
+    std::memcpy(frame.data(), withPlayer.data(), frame.size());
+    game->SetState(kAttract);
+    game->Transform(frame.data());  // the frame's planes, as the watch sees them
+    const LightWatch::Planes planes{game->yuvPlanes[0], game->backgroundPlanes[0], game->planeStep,
+                                    w, h};
+    PictureSettle test;
+    for (auto _ : state) {
+        if (settle)
+            benchmark::DoNotOptimize(
+                test.Add(MeanOfPicture(withPlayer.data(), w, h, scene.Step())));
+        else
+            benchmark::DoNotOptimize(LightWatch::Judge(planes));
+    }
+    game->FilterStop();
+}
+BENCHMARK(BM_RoomWatch)
+    ->Args({0, 352, 288})
+    ->Args({0, 640, 480})
+    ->Args({1, 352, 288})
+    ->Args({1, 640, 480})
+    ->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -7,7 +7,8 @@
 namespace {
 
 constexpr int kCellsX = 16, kCellsY = 12;
-constexpr int kSample = 4;  // every fourth pixel of every fourth row
+constexpr int kSample = 4;        // the cells: every fourth pixel of every fourth row
+constexpr int kCoarseSample = 8;  // the first count: every eighth
 
 struct Cell {
     std::uint32_t luma = 0, room = 0, count = 0;
@@ -19,26 +20,35 @@ LightWatch::Seen LightWatch::Judge(const Planes& p)
 {
     if (p.width < kCellsX || p.height < kCellsY)
         return Seen::Same;
-    Cell cells[kCellsY][kCellsX];
+    // Most frames show the room, or a player in it: a coarse count of the
+    // samples that differ settles those at a fraction of the cost of the
+    // cells.
     long brighter = 0, darker = 0, samples = 0;
+    for (int y = 0; y < p.height; y += kCoarseSample) {
+        const std::uint8_t* luma = p.luma + static_cast<std::size_t>(y) * p.step;
+        const std::uint8_t* room = p.roomLuma + static_cast<std::size_t>(y) * p.step;
+        for (int x = 0; x < p.width; x += kCoarseSample) {
+            const int now = luma[x], was = room[x];
+            brighter += now >= was + kLumaStep;
+            darker += now <= was - kLumaStep;
+        }
+        samples += (p.width + kCoarseSample - 1) / kCoarseSample;
+    }
+    if (std::max(brighter, darker) < kSameDirectionShare * samples)
+        return Seen::Same;
+
+    Cell cells[kCellsY][kCellsX];
     for (int y = 0; y < p.height; y += kSample) {
         const std::uint8_t* luma = p.luma + static_cast<std::size_t>(y) * p.step;
         const std::uint8_t* room = p.roomLuma + static_cast<std::size_t>(y) * p.step;
         Cell* row = cells[y * kCellsY / p.height];
         for (int x = 0; x < p.width; x += kSample) {
-            const int now = luma[x], was = room[x];
-            brighter += now >= was + kLumaStep;
-            darker += now <= was - kLumaStep;
             Cell& c = row[x * kCellsX / p.width];
-            c.luma += now;
-            c.room += was;
+            c.luma += luma[x];
+            c.room += room[x];
             ++c.count;
         }
-        samples += (p.width + kSample - 1) / kSample;
     }
-    if (std::max(brighter, darker) < kSameDirectionShare * samples)
-        return Seen::Same;
-
     // The factor of each cell that is neither clipped nor black.
     std::vector<double> factors;
     factors.reserve(kCellsX * kCellsY);
