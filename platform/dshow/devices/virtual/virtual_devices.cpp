@@ -353,6 +353,10 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
             if (!ParseInt(value, 1, kMaxDemoSpeed, &d.speed))
                 return fail("speed must be a whole number from 1 to 1000");
             speedGiven = true;
+        } else if (key == "mains") {
+            if (value != "50" && value != "60")
+                return fail("mains must be 50 or 60");
+            d.mains = value == "50" ? 50 : 60;
         } else if (key == "usb") {
             if (!ParseUsbIds(value, &d.vendorId, &d.productId))
                 return fail("usb must be VVVV:PPPP, two four-digit hexadecimal numbers");

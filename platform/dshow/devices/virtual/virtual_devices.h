@@ -47,6 +47,7 @@ struct COM_API VirtualDevice {
     int failAfter = 0;            // > 0: the device vanishes after that many frames
     int stallAfter = 0;           // > 0: the device goes silent after that many frames
     int speed = 1;                // kind demo: frames leave speed times faster than 30 a second
+    int mains = 0;                // 50 or 60: the room's lights flicker at twice that; 0: no lights
     // What identifies the device as a camera's plug identifies it: USB
     // vendor and product (four lower-case hex digits each), serial number
     // and the path of the port it is plugged into; empty where not given.

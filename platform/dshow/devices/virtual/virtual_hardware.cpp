@@ -197,7 +197,7 @@ void VirtualHardware::ForgetAll()
 }
 
 VirtualHardware::VirtualHardware(const VirtualDevice& device)
-    : m_inputs(static_cast<long>(device.crossbarInputs.size()))
+    : m_inputs(static_cast<long>(device.crossbarInputs.size())), m_mains(device.mains)
 {
     for (const std::string& key : device.controls) {
         auto c = std::make_unique<Control>();
@@ -221,6 +221,32 @@ long VirtualHardware::Value(long id, long fallback)
 {
     Control* c = Find(id);
     return c ? c->value.load(std::memory_order_relaxed) : fallback;
+}
+
+// Lights flicker at twice the mains frequency. A camera set for the mains
+// exposes each row for a whole number of flicker periods and sees none of
+// it; otherwise each row catches the light at its own phase (the rows are
+// read one after the other over a frame time), and the bands so made roll
+// through the picture at the beat of the flicker against the frame rate.
+void VirtualHardware::Flicker(std::uint8_t* frame, int width, int height, int stride)
+{
+    const long frameNumber = m_frames.fetch_add(1);
+    if (m_mains == 0)
+        return;
+    const long matching = m_mains == 50 ? 1 : 2;  // the power-line menu's item
+    if (Find(kControlPowerLineFrequency) && Value(kControlPowerLineFrequency, 0) == matching)
+        return;
+    constexpr double kDepth = 0.15, kFrameRate = 30.0, kPi = 3.14159265358979;
+    const double flicker = 2.0 * m_mains;
+    for (int y = 0; y < height; ++y) {
+        const double t = (double(frameNumber) + double(y) / height) / kFrameRate;
+        const double gain = 1.0 + kDepth * std::sin(2 * kPi * flicker * t);
+        std::uint8_t lut[256];
+        for (int v = 0; v < 256; ++v)
+            lut[v] = static_cast<std::uint8_t>(std::clamp(std::lround(v * gain), 0L, 255L));
+        std::uint8_t* p = frame + std::size_t(y) * stride;
+        for (int x = 0; x < 3 * width; ++x) p[x] = lut[p[x]];
+    }
 }
 
 bool VirtualHardware::Automatic(long mode)
@@ -306,6 +332,7 @@ void VirtualHardware::Process(std::uint8_t* frame, int width, int height, int st
         for (int y = 0; y < height; ++y)
             std::fill(frame + std::size_t(y) * stride, frame + std::size_t(y) * stride + 3 * width,
                       static_cast<std::uint8_t>(VirtualInputGrey(input)));
+    Flicker(frame, width, height, stride);
     if (!HasControls())
         return;
 

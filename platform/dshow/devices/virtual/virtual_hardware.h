@@ -37,12 +37,14 @@ public:
     long Inputs() const { return m_inputs; }
 
     // Whether frames need Process: the device has controls or inputs to
-    // switch between.
-    bool ActsOnFrames() const { return HasControls() || m_inputs > 1; }
+    // switch between, or lights that flicker.
+    bool ActsOnFrames() const { return HasControls() || m_inputs > 1 || m_mains != 0; }
     // Streaming thread: one BGR frame, rows of stride bytes. An input other
     // than the first shows an even grey field; then the exposure and the
     // white balance (held, or following the scene while automatic), the
-    // saturation, the contrast and the brightness act on it.
+    // saturation, the contrast and the brightness act on it. Last, where the
+    // room's lights flicker with its mains and the power-line control does
+    // not say that mains, a band of brightness rolls through the picture.
     void Process(std::uint8_t* frame, int width, int height, int stride);
 
     // The exposure's gain while automatic, as the last frame left it.
@@ -62,6 +64,7 @@ private:
     long Value(long id, long fallback);
     // The device has the mode control and it is not manual.
     bool Automatic(long mode);
+    void Flicker(std::uint8_t* frame, int width, int height, int stride);
 
     std::vector<std::unique_ptr<Control>> m_controls;
     std::mutex m_lock;  // SetControl and Controls; frames read the atomics
@@ -70,6 +73,8 @@ private:
     std::atomic<double> m_autoGain{1.0};
     std::atomic<double> m_autoTemperature{4600.0};
     std::atomic<bool> m_gone{false};
+    const int m_mains;                 // the room's mains frequency; 0: no flickering lights
+    std::atomic<long> m_frames{0};     // frames processed, the flicker's clock
 };
 
 // The grey level of input k's field (k > 0).

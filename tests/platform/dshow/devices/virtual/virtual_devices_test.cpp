@@ -187,6 +187,8 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=X; kind=demo; speed=0", "speed must be"},
         {"name=X; kind=demo; speed=1001", "speed must be"},
         {"name=X; kind=demo; speed=1.5", "speed must be"},
+        {"name=X; kind=demo; mains=55", "mains must be 50 or 60"},
+        {"name=X; kind=demo; busy-controls=exposure,zoom", "unknown control \"zoom\""},
         {"name=X; kind=pattern; crossbar=:tuner", "crossbar must"},
         {"name=X; kind=pattern; formats=", "formats must"},
         {"name=X; kind=pattern; formats=RGB24", "formats must"},

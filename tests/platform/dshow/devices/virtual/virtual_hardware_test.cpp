@@ -258,6 +258,41 @@ TEST_F(VirtualHardwareTest, AutomaticWhiteBalanceFollowsTheSceneAndManualHolds)
     EXPECT_GT(warmth(8), 8.0) << "the scene's own warm colours";
 }
 
+// Lights on 50 Hz mains seen by a camera set for 60 Hz: a band of brightness
+// rolls through the picture, row by row and frame by frame; set for 50 Hz,
+// every row is as the scene gives it.
+TEST_F(VirtualHardwareTest, LightsFlickerUnlessThePowerLineSettingMatches)
+{
+    Open("name=Lamp; kind=pattern; sizes=160x120; controls=power-line-frequency; mains=50; "
+         "crossbar=Camera,Grey");
+    ASSERT_EQ(crossbar_->Route(0, 1), S_OK);  // an even grey field
+    FramePuller puller(Element());
+    // The spread of the rows' means in one frame, and how the first row's
+    // mean changes between two frames.
+    const auto bands = [&](double* rolled) {
+        PulledFrame a, b;
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(puller.Pull(&a));
+        EXPECT_TRUE(puller.Pull(&b));
+        const int stride = (a.width * 3 + 3) & ~3;
+        double low = 255, high = 0;
+        for (int y = 0; y < a.height; ++y) {
+            double sum = 0;
+            for (int x = 0; x < 3 * a.width; ++x) sum += a.bytes[std::size_t(y) * stride + x];
+            low = std::min(low, sum / (3 * a.width));
+            high = std::max(high, sum / (3 * a.width));
+        }
+        *rolled = std::abs(double(a.bytes[0]) - double(b.bytes[0]));
+        return high - low;
+    };
+    double rolled = 0;
+    EXPECT_LT(bands(&rolled), 0.5) << "set for 50 Hz at first";
+    EXPECT_EQ(rolled, 0);
+    ASSERT_EQ(controls_->SetControl(kControlPowerLineFrequency, 2), S_OK);
+    EXPECT_GT(bands(&rolled), 0.25 * VirtualInputGrey(1));
+    ASSERT_EQ(controls_->SetControl(kControlPowerLineFrequency, 0), S_OK);
+    EXPECT_GT(bands(&rolled), 0.25 * VirtualInputGrey(1)) << "disabled";
+}
+
 TEST_F(VirtualHardwareTest, FormatsComeInTheirTypeAndSize)
 {
     Open(
