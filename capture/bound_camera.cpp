@@ -69,7 +69,7 @@ void orvexSaveCameraSettings(IBaseFilter* source)
     }
     // What a hold set is the library's, not the user's: the file gets the
     // values from before it.
-    if (!SaveCameraControls(ControlsBeforeHold(orvexHeldModes(), now), g_boundCamera))
+    if (!SaveCameraControls(orvexControlsToSave(now), g_boundCamera))
         std::fprintf(stderr, "orvex: %s: the camera's settings could not be saved\n",
                      CameraSettingsPath(g_boundCamera).c_str());
     controls->Release();

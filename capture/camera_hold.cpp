@@ -9,6 +9,7 @@
 
 #include "capture_graph.h"
 #include "capture_internal.h"
+#include "mains_region.h"
 #include "win/regular_file.h"
 
 namespace {
@@ -146,7 +147,10 @@ namespace {
 struct BoundHold {
     CameraIdentity camera;
     std::vector<HeldMode> held;
-    std::string heldFile;  // where the modes from before the hold are kept
+    // The power-line frequency the library chose for the user's region:
+    // the control as it was, and the value set (0: none chosen).
+    OrvexControlInfo mainsBefore;
+    long mainsChosen = 0;
 };
 BoundHold g_hold;
 // Counts the binds: a hold asked for on one camera is not done on another.
@@ -156,15 +160,17 @@ std::atomic<int> g_isHeld{0};
 std::atomic<std::thread::id> g_uiThread{};  // the thread that binds the cameras
 std::vector<std::string> g_everHeld;        // every mode held since the load, in order
 std::string g_everHeldText;                 // the same, joined by ", "
+std::string g_mainsText;                    // the last power-line frequency chosen, and why
 
-// The folder of a camera's settings file, and the file of its held modes.
+// The file of what the library changed on a camera: held/<key> in the
+// folder that holds cameras/<key>.
 std::string HeldFilePath(const CameraIdentity& camera)
 {
     const std::string settings = CameraSettingsPath(camera);
-    if (settings.empty())
+    const std::size_t cameras = settings.rfind("/cameras/");
+    if (cameras == std::string::npos)
         return {};
-    const std::size_t slash = settings.rfind('/');
-    return settings.substr(0, slash) + "/held" + settings.substr(slash);
+    return settings.substr(0, cameras) + "/held/" + settings.substr(cameras + 9);
 }
 
 IOrvexDeviceControls* BoundControls()
@@ -206,17 +212,25 @@ bool AnyRunning(IOrvexDeviceControls* device)
     return device && SUCCEEDED(device->GetControls(&controls)) && !PlanCameraHold(controls).empty();
 }
 
-void KeepHeldFile(const std::string& path, const std::vector<HeldMode>& held)
+// Keeps what the camera had before the library changed it (the held modes,
+// a power-line frequency chosen) in the camera's file beside its settings,
+// or removes the file when nothing is changed.
+void KeepHeldFile(const BoundHold& hold)
 {
+    const std::string path = HeldFilePath(hold.camera);
     if (path.empty())
         return;
-    std::vector<OrvexControlInfo> modes;
-    for (const HeldMode& m : held) modes.push_back(m.mode.before);
-    if (!WriteCameraFile(path, FormatCameraSettings(modes)))
+    std::vector<OrvexControlInfo> before;
+    for (const HeldMode& m : hold.held) before.push_back(m.mode.before);
+    if (hold.mainsChosen != 0)
+        before.push_back(hold.mainsBefore);
+    if (before.empty()) {
+        ::unlink(path.c_str());
+    } else if (!WriteCameraFile(path, FormatCameraSettings(before))) {
         std::fprintf(stderr,
-                     "orvex: %s: the camera's modes from before its hold could not be "
-                     "kept\n",
+                     "orvex: %s: the camera's modes from before its hold could not be kept\n",
                      path.c_str());
+    }
 }
 
 void Hold(IOrvexDeviceControls* device)
@@ -227,13 +241,10 @@ void Hold(IOrvexDeviceControls* device)
     std::vector<HeldMode> plan = PlanCameraHold(controls);
     if (plan.empty())
         return;
-    if (g_hold.held.empty())
-        g_hold.heldFile = HeldFilePath(g_hold.camera);
     // Kept before the camera is changed: a kill between the two leaves it
     // to the next start.
-    std::vector<HeldMode> all = g_hold.held;
-    all.insert(all.end(), plan.begin(), plan.end());
-    KeepHeldFile(g_hold.heldFile, all);
+    g_hold.held.insert(g_hold.held.end(), plan.begin(), plan.end());
+    KeepHeldFile(g_hold);
     std::vector<ControlSkip> skipped;
     WriteControls(device, HoldWrites(plan), &skipped);
     SayRefused("holding", skipped);
@@ -244,27 +255,73 @@ void Hold(IOrvexDeviceControls* device)
         g_everHeldText += (g_everHeld.empty() ? "" : ", ") + name;
         g_everHeld.push_back(name);
     }
-    g_hold.held = std::move(all);
     g_isHeld = 1;
     g_adjusts = AnyRunning(device) ? 1 : 0;
 }
 
-void GiveBack(IOrvexDeviceControls* device)
+// Gives the held modes back, and with `mains` the power-line frequency
+// chosen too (unless the user has changed it since).
+void GiveBack(IOrvexDeviceControls* device, bool mains)
 {
-    if (g_hold.held.empty())
+    const bool giveMains = mains && g_hold.mainsChosen != 0;
+    if (g_hold.held.empty() && !giveMains)
         return;
     std::vector<OrvexControlInfo> now;
     if (device && SUCCEEDED(device->GetControls(&now))) {
+        std::vector<ControlWrite> writes = GiveBackWrites(g_hold.held, now);
+        const OrvexControlInfo* line = Find(now, kControlPowerLineFrequency);
+        if (giveMains && line && line->value == g_hold.mainsChosen)
+            writes.push_back({kControlPowerLineFrequency, g_hold.mainsBefore.value});
         std::vector<ControlSkip> skipped;
-        WriteControls(device, GiveBackWrites(g_hold.held, now), &skipped);
+        WriteControls(device, writes, &skipped);
         SayRefused("giving back", skipped);
     }
-    if (!g_hold.heldFile.empty())
-        ::unlink(g_hold.heldFile.c_str());
     g_hold.held.clear();
-    g_hold.heldFile.clear();
+    if (giveMains)
+        g_hold.mainsChosen = 0;
+    KeepHeldFile(g_hold);
     g_isHeld = 0;
     g_adjusts = AnyRunning(device) ? 1 : 0;
+}
+
+// Where the camera has a power-line control that neither the user nor its
+// settings file has set, sets it for the mains of the user's region.
+void ChooseMains(IOrvexDeviceControls* device)
+{
+    std::vector<OrvexControlInfo> controls;
+    if (device == nullptr || FAILED(device->GetControls(&controls)))
+        return;
+    const OrvexControlInfo* line = Find(controls, kControlPowerLineFrequency);
+    if (line == nullptr || line->readOnly || CameraSettingsHold(g_hold.camera, line->id))
+        return;
+    const MainsChoice choice = MainsHere();
+    const long value = choice.hz == 50 ? 1 : 2;  // the kernel's menu: 1 50 Hz, 2 60 Hz
+    if (!Offers(*line, value))
+        return;
+    // Said once for a camera, however often it is bound again.
+    char said[256];
+    if (choice.from.empty())
+        std::snprintf(said, sizeof said,
+                      "orvex: neither the locale nor the time zone tells the country; the "
+                      "camera's power line frequency is set to 50 Hz\n");
+    else
+        std::snprintf(said, sizeof said,
+                      "orvex: the camera's power line frequency is set to %d Hz, the mains of "
+                      "%s\n",
+                      choice.hz, choice.from.c_str());
+    static std::string lastSaid;
+    if (lastSaid != CameraSettingsKey(g_hold.camera) + said) {
+        lastSaid = CameraSettingsKey(g_hold.camera) + said;
+        std::fputs(said, stderr);
+    }
+    g_mainsText = (choice.hz == 50 ? "50 Hz" : "60 Hz") +
+                  (choice.from.empty() ? std::string() : ", from " + choice.from);
+    g_hold.mainsBefore = *line;
+    g_hold.mainsChosen = value;
+    KeepHeldFile(g_hold);
+    std::vector<ControlSkip> skipped;
+    WriteControls(device, {{kControlPowerLineFrequency, value}}, &skipped);
+    SayRefused("setting", skipped);
 }
 
 }  // namespace
@@ -280,7 +337,7 @@ void orvexRestoreAfterKill(IOrvexDeviceControls* device, const CameraIdentity& c
     std::vector<std::string> problems;
     std::vector<ControlWrite> modes;
     for (const SavedControl& c : ParseCameraSettings(text, &problems))
-        if (FamilyOf(c.id))
+        if (FamilyOf(c.id) || c.id == kControlPowerLineFrequency)
             modes.push_back({c.id, c.value});
     std::vector<ControlSkip> skipped;
     WriteControls(device, modes, &skipped);
@@ -295,16 +352,18 @@ void orvexRestoreAfterKill(IOrvexDeviceControls* device, const CameraIdentity& c
 void orvexCameraBound(IOrvexDeviceControls* device, const CameraIdentity& camera)
 {
     g_uiThread = std::this_thread::get_id();
-    g_hold = {camera, {}, {}};
+    g_hold = {};
+    g_hold.camera = camera;
     g_isHeld = 0;
+    ChooseMains(device);
     g_adjusts = AnyRunning(device) ? 1 : 0;
     ++g_binding;
 }
 
-void orvexGiveCameraBack()
+void orvexGiveCameraBack(bool releasing)
 {
     IOrvexDeviceControls* device = BoundControls();
-    GiveBack(device);
+    GiveBack(device, releasing);
     SafeRelease(device);
 }
 
@@ -315,9 +374,18 @@ void orvexCheckCameraModes()
     SafeRelease(device);
 }
 
-const std::vector<HeldMode>& orvexHeldModes()
+std::vector<OrvexControlInfo> orvexControlsToSave(std::vector<OrvexControlInfo> now)
 {
-    return g_hold.held;
+    now = ControlsBeforeHold(g_hold.held, std::move(now));
+    // The frequency chosen for the region is not the user's.
+    if (g_hold.mainsChosen != 0)
+        now.erase(std::remove_if(now.begin(), now.end(),
+                                 [](const OrvexControlInfo& c) {
+                                     return c.id == kControlPowerLineFrequency &&
+                                            c.value == g_hold.mainsChosen;
+                                 }),
+                  now.end());
+    return now;
 }
 
 void orvexOnHoldMessage(WPARAM hold, LPARAM binding)
@@ -328,7 +396,7 @@ void orvexOnHoldMessage(WPARAM hold, LPARAM binding)
     if (hold)
         Hold(device);
     else
-        GiveBack(device);
+        GiveBack(device, false);
     SafeRelease(device);
 }
 
@@ -356,6 +424,11 @@ int orvexCameraAdjusts()
 const char* orvexHeldModeNames()
 {
     return g_everHeldText.c_str();
+}
+
+const char* orvexMainsChosen()
+{
+    return g_mainsText.c_str();
 }
 
 }  // extern "C"

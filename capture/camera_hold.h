@@ -4,9 +4,14 @@
 // and given back as they were on every way out.
 //
 // The modes from before a hold are also kept in a small file of their own
-// (held/<key> beside the camera's settings file), removed when they are
+// (orvex/held/<key>, beside the camera's settings file orvex/cameras/<key>), removed when they are
 // given back: a program killed while holding leaves the file, and the next
 // bind of that camera gives the modes back before anything else.
+//
+// Where a camera has a power-line frequency control that neither the user
+// nor its settings file has set, it is set for the mains of the user's
+// region when the camera is bound, and given back with the modes when it
+// is released; it is never written into the settings file.
 #pragma once
 
 #include <string>
@@ -57,13 +62,16 @@ void orvexRestoreAfterKill(IOrvexDeviceControls* device, const CameraIdentity& c
 // The source is bound with its settings applied: a new camera for the hold.
 void orvexCameraBound(IOrvexDeviceControls* device, const CameraIdentity& camera);
 // Gives the modes back, when held; called before the source stops or is
-// released. A camera that is gone needs nothing.
-void orvexGiveCameraBack();
+// released, and releasing also gives back the power-line frequency chosen
+// for the region when it was bound. A camera that is gone needs nothing.
+void orvexGiveCameraBack(bool releasing);
 // Whether the bound camera has automatic modes running now (the property
 // pages may have changed them).
 void orvexCheckCameraModes();
-// The held modes, as orvexSaveCameraSettings substitutes them.
-const std::vector<HeldMode>& orvexHeldModes();
+// The controls as the camera's settings file is to keep them: what the
+// library set (held modes, the region's power-line frequency) is not the
+// user's.
+std::vector<OrvexControlInfo> orvexControlsToSave(std::vector<OrvexControlInfo> now);
 
 // The library's message that does a hold asked for on another thread.
 void orvexOnHoldMessage(WPARAM hold, LPARAM binding);

@@ -291,6 +291,18 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
     return steps;
 }
 
+bool CameraSettingsHold(const CameraIdentity& camera, long id)
+{
+    const std::string path = CameraSettingsPath(camera);
+    std::string text;
+    int error = 0;
+    if (path.empty() || ReadRegularFile(path, kMaxFileBytes, &text, &error) != FileRead::Ok)
+        return false;
+    std::vector<std::string> problems;
+    const std::vector<SavedControl> saved = ParseCameraSettings(text, &problems);
+    return Saved(saved, id) != nullptr;
+}
+
 void ApplyCameraSettings(IOrvexDeviceControls* device, const CameraIdentity& camera)
 {
     const std::string path = CameraSettingsPath(camera);

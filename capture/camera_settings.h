@@ -63,6 +63,8 @@ std::vector<SavedControl> ControlsToApply(const std::vector<SavedControl>& saved
                                           const std::vector<OrvexControlInfo>& controls,
                                           std::vector<std::string>* problems);
 
+// Whether the camera's settings file holds a value for the control.
+bool CameraSettingsHold(const CameraIdentity& camera, long id);
 // Reads the camera's file and sets what it holds on the device; every
 // problem is said in one line on standard error. Nothing happens without a
 // file.

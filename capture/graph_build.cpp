@@ -260,7 +260,7 @@ HRESULT orvexCreateGraph()
 
 void orvexReleaseDirectShow()
 {
-    orvexGiveCameraBack();
+    orvexGiveCameraBack(true);
     if (g_pVideoWindow) {
         g_pVideoWindow->put_Visible(OAFALSE);
         g_pVideoWindow->put_Owner(nullptr);

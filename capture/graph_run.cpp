@@ -88,7 +88,7 @@ bool orvexStopGraphAndFilters()
     if (!orvexStopGraph())
         return false;
     // Stopped, the camera is given back as it was; a start holds it anew.
-    orvexGiveCameraBack();
+    orvexGiveCameraBack(false);
     orvexStopFilters();
     orvexSetCaptureState(kCaptureReady);
     return true;

@@ -195,6 +195,11 @@ ORVEX_API int orvexCameraAdjusts();
 // The modes held since the library was loaded, by name, in the order first
 // held ("exposure, white balance"); empty when none was. UI thread.
 ORVEX_API const char* orvexHeldModeNames();
+// The power-line frequency last set on a camera for the user's region, and
+// where the region came from ("50 Hz, from the locale de_DE.UTF-8"); empty
+// when none was. A camera whose power-line control the user or the
+// camera's settings set keeps it. UI thread.
+ORVEX_API const char* orvexMainsChosen();
 
 // ---- device dialogs ------------------------------------------------------------
 // Each opens a modal sheet over the host window and returns once it is closed.

@@ -31,6 +31,7 @@ struct CaptureCalls {
     void (*keepPathStats)(int on) = nullptr;
     OrvexPathStats (*pathStats)() = nullptr;
     const char* (*heldModeNames)() = nullptr;
+    const char* (*mainsChosen)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

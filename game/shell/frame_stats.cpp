@@ -52,7 +52,8 @@ void CFrameStats::EndFilter::Transform(unsigned char*)
     start.state = -1;
 }
 
-void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes) const
+void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes,
+                        const char* mains) const
 {
     std::fprintf(out,
                  "Frames: %ld shown, %ld dropped (%ld missing from the source's sequence, "
@@ -86,10 +87,10 @@ void CFrameStats::Print(std::FILE* out, const OrvexPathStats& path, const char* 
                      "Capture to paint in the window in ms: median %.3f, p99 %.3f "
                      "(%ld frames painted)\n",
                      Ms(path.paintMedian), Ms(path.paintP99), path.painted);
-    PrintRoom(out, heldModes);
+    PrintRoom(out, heldModes, mains);
 }
 
-void CFrameStats::PrintRoom(std::FILE* out, const char* heldModes) const
+void CFrameStats::PrintRoom(std::FILE* out, const char* heldModes, const char* mains) const
 {
     const std::vector<RoomTaking> rooms = game_.RoomTakings();
     std::string list;
@@ -105,4 +106,6 @@ void CFrameStats::PrintRoom(std::FILE* out, const char* heldModes) const
     std::fprintf(out, "Light changes during games: %d\n", game_.lightChangesInPlay.load());
     std::fprintf(out, "Camera modes held: %s\n",
                  heldModes == nullptr || *heldModes == '\0' ? "none" : heldModes);
+    std::fprintf(out, "Power line frequency chosen: %s\n",
+                 mains == nullptr || *mains == '\0' ? "none" : mains);
 }

@@ -28,14 +28,16 @@ public:
     COrvexFilter* End() { return &end_; }
 
     // Once capture has stopped. heldModes: the camera modes the capture
-    // library held during the run, by name.
+    // library held during the run, by name; mains: the power-line frequency
+    // it chose for the region, and why.
     const StateTimes& Times(GameState state) const { return times_[state]; }
-    void Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes) const;
+    void Print(std::FILE* out, const OrvexPathStats& path, const char* heldModes,
+               const char* mains) const;
 
 private:
     // How often the empty room was taken and why, the light changes during
-    // games, the modes held.
-    void PrintRoom(std::FILE* out, const char* heldModes) const;
+    // games, the modes held, the power-line frequency chosen.
+    void PrintRoom(std::FILE* out, const char* heldModes, const char* mains) const;
 
     struct Stamp {
         std::int64_t wall = 0, cpu = 0;

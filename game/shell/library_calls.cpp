@@ -28,5 +28,6 @@ CaptureCalls LibraryCaptureCalls()
     calls.keepPathStats = orvexKeepPathStats;
     calls.pathStats = orvexGetPathStats;
     calls.heldModeNames = orvexHeldModeNames;
+    calls.mainsChosen = orvexMainsChosen;
     return calls;
 }

@@ -154,7 +154,8 @@ void ReportStats(const CFrameStats* stats)
     if (stats == nullptr)
         return;
     stats->Print(stdout, Capture().pathStats ? Capture().pathStats() : OrvexPathStats{},
-                 Capture().heldModeNames ? Capture().heldModeNames() : "");
+                 Capture().heldModeNames ? Capture().heldModeNames() : "",
+                 Capture().mainsChosen ? Capture().mainsChosen() : "");
     std::fflush(stdout);
 }
 

@@ -9,9 +9,11 @@
 #include <fstream>
 #include <thread>
 
+#include "bound_camera.h"
 #include "camera_hold.h"
 #include "capture_graph_fixture.h"
 #include "dshow/devices/virtual/virtual_hardware.h"
+#include "mains_region.h"
 
 namespace {
 
@@ -167,8 +169,10 @@ TEST(CameraHoldPlan, TheUsersChangesWinOverTheGiveBack)
 
 class CameraHoldTest : public CaptureGraphTest {
 protected:
+    // Every mode a hold takes, no power-line control (its own test below).
     static constexpr const char* kWebcam =
-        "name=Webcam; kind=demo; sizes=320x240; controls=all; usb=046d:0825; serial=HOLD1\n";
+        "name=Webcam; kind=demo; sizes=320x240; usb=046d:0825; serial=HOLD1; "
+        "controls=exposure-auto,exposure,white-balance-auto,white-balance-temperature\n";
 
     void SetUp() override
     {
@@ -185,7 +189,7 @@ protected:
 
     std::filesystem::path HeldFile(const char* serial = "HOLD1")
     {
-        return config_ / "orvex" / "cameras" / "held" / (std::string("usb-046d-0825-") + serial);
+        return config_ / "orvex" / "held" / (std::string("usb-046d-0825-") + serial);
     }
 
     static std::vector<OrvexControlInfo> Hardware(const char* name = "Webcam")
@@ -262,8 +266,8 @@ TEST_F(CameraHoldTest, EveryWayOutGivesTheModesBack)
 TEST_F(CameraHoldTest, TheUsersManualModeStaysAndARefusedWriteIsSaid)
 {
     RunWebcam(
-        "name=Webcam; kind=demo; sizes=320x240; controls=all; usb=046d:0825; serial=HOLD1; "
-        "busy-controls=white-balance-auto\n");
+        "name=Webcam; kind=demo; sizes=320x240; usb=046d:0825; serial=HOLD1; "
+        "controls=exposure-auto,exposure,white-balance-auto; busy-controls=white-balance-auto\n");
     IOrvexDeviceControls* controls = nullptr;
     ASSERT_EQ(g_pSourceFilter->QueryInterface(IID_IOrvexDeviceControls,
                                               reinterpret_cast<void**>(&controls)),
@@ -293,7 +297,8 @@ TEST_F(CameraHoldTest, TheUsersManualModeStaysAndARefusedWriteIsSaid)
 TEST_F(CameraHoldTest, AHoldFromAnotherThreadWaitsForTheLoopAndItsCamera)
 {
     RunWebcam(std::string(kWebcam) +
-              "name=Other; kind=demo; sizes=320x240; controls=all; usb=046d:0825; serial=HOLD2\n");
+              "name=Other; kind=demo; sizes=320x240; controls=exposure-auto; usb=046d:0825; "
+              "serial=HOLD2\n");
     std::thread([] { orvexHoldCamera(1); }).join();
     EXPECT_EQ(orvexIsCameraHeld(), 0);
     EXPECT_TRUE(RunUntil([] { return orvexIsCameraHeld() == 1; }));
@@ -336,6 +341,85 @@ TEST_F(CameraHoldTest, ModesLeftHeldByAKilledRunAreGivenBackAtTheNextBind)
     EXPECT_EQ(Get(Hardware(), kControlWhiteBalanceAuto), 1);
     EXPECT_FALSE(std::filesystem::exists(HeldFile()));
     EXPECT_EQ(orvexCameraAdjusts(), 1);
+}
+
+// The mains of the region: the locale's country, else the time zone's (as
+// the time zone table lists it), else 50 Hz.
+TEST(MainsRegion, TheLocaleElseTheTimeZoneElseFifty)
+{
+    const std::string table =
+        "# comment\n"
+        "US\t+404251-0740023\tAmerica/New_York\tEastern (most areas)\n"
+        "DE\t+5230+01322\tEurope/Berlin\tmost of Germany\n"
+        "BR\t-2332-04637\tAmerica/Sao_Paulo\n"
+        "JP\t+353916+1394441\tAsia/Tokyo\n";
+    struct Case {
+        const char* locale;
+        const char* zone;
+        int hz;
+        const char* from;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "Europe/Berlin", 60, "the locale en_US.UTF-8"},
+        {"de_DE.UTF-8", "America/New_York", 50, "the locale de_DE.UTF-8"},
+        {"pt_BR", "", 60, "the locale pt_BR"},
+        {"sr_RS@latin", "", 50, "the locale sr_RS@latin"},
+        {"C.UTF-8", "America/New_York", 60, "the time zone America/New_York"},
+        {"POSIX", "Europe/Berlin", 50, "the time zone Europe/Berlin"},
+        {"", "America/Sao_Paulo", 60, "the time zone America/Sao_Paulo"},
+        {"", "Asia/Tokyo", 50, "the time zone Asia/Tokyo"},
+        {"C", "Etc/UTC", 50, ""},
+        {"en", "", 50, ""},
+        {"en_us.UTF-8", "Nowhere/Town", 50, ""},  // not a territory
+        {"en_USA", "", 50, ""},
+    };
+    for (const Case& c : cases) {
+        const MainsChoice choice = ChooseMains(c.locale, c.zone, table);
+        EXPECT_EQ(choice.hz, c.hz) << c.locale << " " << c.zone;
+        EXPECT_EQ(choice.from, c.from) << c.locale << " " << c.zone;
+    }
+}
+
+// A webcam with a power-line control that nothing set gets the region's
+// frequency when it is bound, said in one line; a stop keeps it, a release
+// gives it back; it is never saved as the user's. One whose settings file
+// sets the control keeps the file's.
+TEST_F(CameraHoldTest, ThePowerLineFrequencyIsTheRegionsUnlessSet)
+{
+    setenv("LC_ALL", "en_US.UTF-8", 1);
+    Devices(
+        "name=Webcam; kind=demo; sizes=320x240; usb=046d:0825; serial=HOLD1; "
+        "controls=power-line-frequency, brightness\n");
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "orvex: the camera's power line frequency is set to 60 Hz, the mains of the "
+              "locale en_US.UTF-8\n");
+    EXPECT_STREQ(orvexMainsChosen(), "60 Hz, from the locale en_US.UTF-8");
+    EXPECT_EQ(Get(Hardware(), kControlPowerLineFrequency), 2);
+    EXPECT_TRUE(std::filesystem::exists(HeldFile()));
+    orvexSaveCameraSettings(g_pSourceFilter);
+    std::ifstream saved(config_ / "orvex" / "cameras" / "usb-046d-0825-HOLD1");
+    const std::string text((std::istreambuf_iterator<char>(saved)), {});
+    EXPECT_NE(text.find("Brightness"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Power Line"), std::string::npos) << text;
+    ASSERT_EQ(orvexStartCapture(), S_OK);
+    orvexStopCapture();
+    EXPECT_EQ(Get(Hardware(), kControlPowerLineFrequency), 2);
+    orvexFinalize();
+    EXPECT_EQ(Get(Hardware(), kControlPowerLineFrequency), 1);
+    EXPECT_FALSE(std::filesystem::exists(HeldFile()));
+    g_hWnd = nullptr;
+
+    // The user's: kept as the file has it, nothing said.
+    std::ofstream(config_ / "orvex" / "cameras" / "usb-046d-0825-HOLD1")
+        << "0x00980918 0 Power Line Frequency\n";
+    orvexEnumerateSources();
+    testing::internal::CaptureStderr();
+    ASSERT_EQ(orvexInitialize(Window()), S_OK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Get(Hardware(), kControlPowerLineFrequency), 0);
+    unsetenv("LC_ALL");
 }
 
 }  // namespace

@@ -553,6 +553,8 @@ TEST_F(DeviceDialogsTest, CameraSettingsAreKeptAndAppliedOnTheNextOpen)
     RecordingFilter& again = Start(camera);
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_GT(again.firstMean, defaultFirst + 40);
+    // The power line set for the region again (the file does not hold it:
+    // it was the region's when saved) was said at the first open already.
     EXPECT_EQ(said, "orvex: " + files[0].string() +
                         ": control 0x00980913 (Gain): the camera has no such control; skipped\n");
     ASSERT_NE(g_pSourceFilter, nullptr);
@@ -629,6 +631,11 @@ TEST_F(DeviceDialogsTest, AHeldCameraOnItsPagesAndThroughAFormatRebuild)
     EXPECT_EQ(ControlValue(kControlWhiteBalanceAuto), 1);
     EXPECT_EQ(ControlValue(kControlExposureAuto), kExposureManual);
     EXPECT_EQ(ControlValue(kControlExposureAbsolute), 300);
-    EXPECT_FALSE(std::filesystem::exists(registry_->Folder() /
-                                         "config/orvex/cameras/held/usb-046d-0825-HELD1"));
+    // What is left to give back when the camera is released: the power-line
+    // frequency chosen for the region, not the modes.
+    std::ifstream left(registry_->Folder() / "config/orvex/held/usb-046d-0825-HELD1");
+    const std::string kept((std::istreambuf_iterator<char>(left)), {});
+    EXPECT_EQ(kept.find("Auto Exposure"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("White Balance"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("Power Line Frequency"), std::string::npos) << kept;
 }

@@ -319,7 +319,7 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     };
     EXPECT_EQ(value(kControlExposureAuto), kExposureAperturePriority);
     EXPECT_EQ(value(kControlWhiteBalanceAuto), 1);
-    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "config/orvex/cameras/held"
+    EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "config/orvex/held"
                                                            "/usb-046d-0825-DEFAULTS1"));
     std::printf("webcam at its defaults: %s; the room settled in %d frames\n", seen.c_str(),
                 rooms[0].frames);
@@ -421,14 +421,14 @@ protected:
     // and whether the start button was pressed.
     struct Seen {
         long firstPlayerFrame = -1;  // left the attract loop
-        double emptyRoomPlayer = 0;  // the largest share, frames 20 to 40
+        double emptyRoomPlayer = 0;  // the largest share, frames 20 to 40 (or as asked)
         bool startPressed = false;   // the level choice came
         bool heldAtStart = false;    // the camera was held when the start button was pressed
     };
 
     class Watch : public COrvexFilter {
     public:
-        explicit Watch(const CGameFilter& game) : game_(game) {}
+        Watch(const CGameFilter& game, long from, long to) : game_(game), from_(from), to_(to) {}
         Seen seen;
         std::atomic<long> frames{0};
 
@@ -438,7 +438,7 @@ protected:
             const long n = frames;
             if (seen.firstPlayerFrame < 0 && game_.State() != kAttract)
                 seen.firstPlayerFrame = n;
-            if (n >= 20 && n <= 40 && !game_.maskImage.empty())
+            if (n >= from_ && n <= to_ && !game_.maskImage.empty())
                 seen.emptyRoomPlayer =
                     std::max(seen.emptyRoomPlayer, double(cv::countNonZero(game_.maskImage)) /
                                                        double(game_.maskImage.total()));
@@ -451,14 +451,16 @@ protected:
 
     private:
         const CGameFilter& game_;
+        const long from_, to_;
     };
 
-    // Plays the first 240 frames (8 s of the walk) on the first device.
-    Seen PlayTheStart()
+    // Plays the first 240 frames (8 s of the walk) on the first device,
+    // watching the mask from frame `from` to `to`.
+    Seen PlayTheStart(long from = 20, long to = 40)
     {
         auto game = std::make_unique<CGameFilter>();
         game->PlayAsDemo();
-        Watch watch(*game);
+        Watch watch(*game, from, to);
         orvexSetResolution(352, 288);
         EXPECT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
         EXPECT_EQ(orvexPushFilter(game.get()), 1);
@@ -535,6 +537,41 @@ TEST_F(ExposureTest, AnAutomaticExposureIsHeldAndARememberedManualOneIsKept)
     EXPECT_EQ(Control(kControlExposureAuto), kExposureManual);
     EXPECT_EQ(Control(kControlExposureAbsolute), 270);
     unsetenv("XDG_CONFIG_HOME");
+}
+
+// Lights on 50 Hz mains: a camera left at 60 Hz shows a band rolling
+// through the picture, and the empty room is "player" wherever it passes;
+// with the power line chosen for a 50 Hz region the mask of the empty room
+// is clean. The hold leaves the power line alone.
+TEST_F(ExposureTest, ThePowerLineChosenForTheRegionStopsTheRollingBand)
+{
+    // Nobody comes: the room stays empty.
+    std::ofstream(scratch_.Path() / "empty.script") << "0 -80 270 216 10 10 8 8\n";
+    std::ofstream(devices_) << "name=Webcam; kind=demo; speed=10; mains=50; script="
+                            << (scratch_.Path() / "empty.script").string()
+                            << "; controls=exposure-auto, exposure, power-line-frequency\n";
+    struct Case {
+        const char* locale;
+        bool clean;
+    };
+    for (const Case& c : {Case{"en_US.UTF-8", false}, Case{"de_DE.UTF-8", true}}) {
+        SCOPED_TRACE(c.locale);
+        setenv("LC_ALL", c.locale, 1);
+        VirtualHardware::ForgetAll();
+        orvexEnumerateSources();
+        // After the wait for a settled picture, which a rolling band never
+        // gives.
+        const Seen seen = PlayTheStart(70, 200);
+        if (c.clean) {
+            EXPECT_LT(seen.emptyRoomPlayer, 0.002);
+            EXPECT_EQ(seen.firstPlayerFrame, -1);
+        } else {
+            EXPECT_GT(seen.emptyRoomPlayer, 0.05);
+        }
+        std::printf("%s: at most %.1f %% of the empty room is player\n", c.locale,
+                    100 * seen.emptyRoomPlayer);
+    }
+    unsetenv("LC_ALL");
 }
 
 // What is wrong with the room when it is taken is said on standard error

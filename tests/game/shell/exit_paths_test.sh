@@ -107,7 +107,7 @@ echo "SIGKILL: decoded $frames"
 # SIGKILL leaves that file, and the next start gives the modes back before
 # anything else and says so.
 echo "name=Webcam; kind=demo; controls=all; usb=046d:0825; serial=EXITS1" >devices
-held="$dir/config/orvex/cameras/held/usb-046d-0825-EXITS1"
+held="$dir/config/orvex/held/usb-046d-0825-EXITS1"
 # Replaces the shell it runs in: run it in the background, or in ( ).
 held_run() {
   XDG_CONFIG_HOME="$dir/config" ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 \

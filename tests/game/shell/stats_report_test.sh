@@ -60,13 +60,18 @@ grep -q '^Configured latency of the pipeline in ms: [0-9.]*$' out.txt || fail "n
 grep -qx 'Empty room taken 1 time: start (settled in 1 frame)' out.txt || fail "bad room line"
 grep -qx 'Light changes during games: 0' out.txt || fail "bad light line"
 grep -qx 'Camera modes held: none' out.txt || fail "bad held line"
-# A webcam at its defaults: the room once its picture settled, and the modes
-# held.
+grep -qx 'Power line frequency chosen: none' out.txt || fail "bad power line line"
+# A webcam at its defaults: the room once its picture settled, the modes
+# held, the power line set for the region (said once on standard error).
 echo "name=Webcam; kind=demo; controls=all" >devices
 env -u DISPLAY -u WAYLAND_DISPLAY ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 \
-  timeout 120 "$orvex" --headless --frames 60 --stats >webcam.txt 2>webcam-err.txt
-grep -E '^(Empty room|Light|Camera)' webcam.txt
-[ ! -s webcam-err.txt ] || { cat webcam-err.txt; fail "the webcam's run wrote to standard error"; }
+  LC_ALL=de_DE.UTF-8 timeout 120 "$orvex" --headless --frames 60 --stats >webcam.txt \
+  2>webcam-err.txt
+grep -E '^(Empty room|Light|Camera|Power)' webcam.txt
+[ "$(cat webcam-err.txt)" = "orvex: the camera's power line frequency is set to 50 Hz, the mains of the locale de_DE.UTF-8" ] ||
+  { cat webcam-err.txt; fail "the webcam's run wrote more to standard error"; }
+grep -qx 'Power line frequency chosen: 50 Hz, from the locale de_DE.UTF-8' webcam.txt ||
+  fail "bad power line line for the webcam"
 grep -qE '^Empty room taken 1 time: start \(settled in ([5-9]|[1-5][0-9]) frames\)$' webcam.txt ||
   fail "bad room line for the webcam"
 grep -qx 'Camera modes held: exposure, white balance' webcam.txt || fail "bad held line for the webcam"

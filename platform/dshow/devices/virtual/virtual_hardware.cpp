@@ -236,7 +236,7 @@ void VirtualHardware::Flicker(std::uint8_t* frame, int width, int height, int st
     const long matching = m_mains == 50 ? 1 : 2;  // the power-line menu's item
     if (Find(kControlPowerLineFrequency) && Value(kControlPowerLineFrequency, 0) == matching)
         return;
-    constexpr double kDepth = 0.15, kFrameRate = 30.0, kPi = 3.14159265358979;
+    constexpr double kDepth = 0.35, kFrameRate = 30.0, kPi = 3.14159265358979;
     const double flicker = 2.0 * m_mains;
     for (int y = 0; y < height; ++y) {
         const double t = (double(frameNumber) + double(y) / height) / kFrameRate;
