@@ -73,8 +73,8 @@ private:
     std::atomic<double> m_autoGain{1.0};
     std::atomic<double> m_autoTemperature{4600.0};
     std::atomic<bool> m_gone{false};
-    const int m_mains;                 // the room's mains frequency; 0: no flickering lights
-    std::atomic<long> m_frames{0};     // frames processed, the flicker's clock
+    const int m_mains;              // the room's mains frequency; 0: no flickering lights
+    std::atomic<long> m_frames{0};  // frames processed, the flicker's clock
 };
 
 // The grey level of input k's field (k > 0).

@@ -263,8 +263,9 @@ TEST_F(VirtualHardwareTest, AutomaticWhiteBalanceFollowsTheSceneAndManualHolds)
 // every row is as the scene gives it.
 TEST_F(VirtualHardwareTest, LightsFlickerUnlessThePowerLineSettingMatches)
 {
-    Open("name=Lamp; kind=pattern; sizes=160x120; controls=power-line-frequency; mains=50; "
-         "crossbar=Camera,Grey");
+    Open(
+        "name=Lamp; kind=pattern; sizes=160x120; controls=power-line-frequency; mains=50; "
+        "crossbar=Camera,Grey");
     ASSERT_EQ(crossbar_->Route(0, 1), S_OK);  // an even grey field
     FramePuller puller(Element());
     // The spread of the rows' means in one frame, and how the first row's
