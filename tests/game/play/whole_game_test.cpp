@@ -174,6 +174,29 @@ protected:
         return log.done;
     }
 
+    // Starts capture on the first device at 352 x 288, the game and its log
+    // on the stack.
+    void StartGame(CGameFilter& game, GameLog& log)
+    {
+        orvexSetResolution(352, 288);
+        ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
+        ASSERT_EQ(orvexPushFilter(&game), 1);
+        ASSERT_EQ(orvexPushFilter(&log), 2);
+        ASSERT_EQ(orvexStartCapture(), S_OK);
+    }
+
+    // A control's value on the virtual device of that name, as its hardware
+    // keeps it; -1 without such a control.
+    static long HardwareControl(const char* device, long id)
+    {
+        VirtualDevice d;
+        d.name = device;
+        for (const OrvexControlInfo& c : VirtualHardware::For(d)->Controls())
+            if (c.id == id)
+                return c.value;
+        return -1;
+    }
+
     ScratchDirectory scratch_;  // the working directory
     std::unique_ptr<TempRegistry> registry_;
     std::filesystem::path devices_;
@@ -280,11 +303,7 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     auto game = std::make_unique<CGameFilter>();
     game->PlayAsDemo();
     GameLog log(*game);
-    orvexSetResolution(352, 288);
-    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
-    ASSERT_EQ(orvexPushFilter(game.get()), 1);
-    ASSERT_EQ(orvexPushFilter(&log), 2);
-    ASSERT_EQ(orvexStartCapture(), S_OK);
+    StartGame(*game, log);
     const bool finished = Play(log, std::chrono::seconds(270));
     orvexFinalize();
     background_saver::Flush();
@@ -308,17 +327,8 @@ TEST_F(WholeGameTest, AWebcamAtItsDefaultsPlaysAsTheDemoCameraDoes)
     EXPECT_TRUE(rooms[0].settled);
     EXPECT_GT(rooms[0].frames, 1);
 
-    VirtualDevice webcam;
-    webcam.name = "Webcam";
-    std::vector<OrvexControlInfo> controls = VirtualHardware::For(webcam)->Controls();
-    const auto value = [&](long id) {
-        for (const OrvexControlInfo& c : controls)
-            if (c.id == id)
-                return c.value;
-        return -1L;
-    };
-    EXPECT_EQ(value(kControlExposureAuto), kExposureAperturePriority);
-    EXPECT_EQ(value(kControlWhiteBalanceAuto), 1);
+    EXPECT_EQ(HardwareControl("Webcam", kControlExposureAuto), kExposureAperturePriority);
+    EXPECT_EQ(HardwareControl("Webcam", kControlWhiteBalanceAuto), 1);
     EXPECT_FALSE(std::filesystem::exists(scratch_.Path() / "config/orvex/held"
                                                            "/usb-046d-0825-DEFAULTS1"));
     std::printf("webcam at its defaults: %s; the room settled in %d frames\n", seen.c_str(),
@@ -369,12 +379,8 @@ TEST_F(WholeGameTest, ALightSwitchedInTheEmptyRoomIsTakenAgainButNotDuringPlay)
     auto game = std::make_unique<CGameFilter>();
     game->PlayAsDemo();
     GameLog log(*game);
-    orvexSetResolution(352, 288);
-    ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
-    ASSERT_EQ(orvexPushFilter(game.get()), 1);
-    ASSERT_EQ(orvexPushFilter(&log), 2);
     testing::internal::CaptureStderr();
-    ASSERT_EQ(orvexStartCapture(), S_OK);
+    StartGame(*game, log);
     const bool finished = Play(log, std::chrono::seconds(270));
     orvexFinalize();
     background_saver::Flush();
@@ -479,15 +485,7 @@ protected:
         return watch.seen;
     }
 
-    static long Control(long id)
-    {
-        VirtualDevice webcam;
-        webcam.name = "Webcam";
-        for (const OrvexControlInfo& c : VirtualHardware::For(webcam)->Controls())
-            if (c.id == id)
-                return c.value;
-        return -1;
-    }
+    static long Control(long id) { return HardwareControl("Webcam", id); }
 };
 
 TEST_F(ExposureTest, AnAutomaticExposureIsHeldAndARememberedManualOneIsKept)
@@ -607,12 +605,8 @@ TEST_F(WholeGameTest, WhatIsWrongWithTheRoomIsSaid)
         orvexEnumerateSources();
         auto game = std::make_unique<CGameFilter>();
         GameLog log(*game);
-        orvexSetResolution(352, 288);
-        ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
-        ASSERT_EQ(orvexPushFilter(game.get()), 1);
-        ASSERT_EQ(orvexPushFilter(&log), 2);
         testing::internal::CaptureStderr();
-        ASSERT_EQ(orvexStartCapture(), S_OK);
+        StartGame(*game, log);
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (game->RoomTakings().empty() && std::chrono::steady_clock::now() < end) {
             while (g_main_context_iteration(nullptr, FALSE)) {
