@@ -388,6 +388,14 @@ std::vector<OrvexControlInfo> orvexControlsToSave(std::vector<OrvexControlInfo> 
     return now;
 }
 
+std::string orvexHeldModesNow()
+{
+    std::string names;
+    for (const HeldMode& m : g_hold.held)
+        names += (names.empty() ? "" : ", ") + std::string(HeldModeName(m.mode.before.id));
+    return names;
+}
+
 void orvexOnHoldMessage(WPARAM hold, LPARAM binding)
 {
     if (static_cast<unsigned>(binding) != g_binding.load())

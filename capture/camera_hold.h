@@ -73,5 +73,8 @@ void orvexCheckCameraModes();
 // user's.
 std::vector<OrvexControlInfo> orvexControlsToSave(std::vector<OrvexControlInfo> now);
 
+// The modes held now, by name ("exposure, white balance"); empty when none.
+std::string orvexHeldModesNow();
+
 // The library's message that does a hold asked for on another thread.
 void orvexOnHoldMessage(WPARAM hold, LPARAM binding);

@@ -1,5 +1,6 @@
 // The performance dialog: frame rate, processing time and cycles of the
-// filter stack, averaged over the last 100 frames. The dispatch records the
+// filter stack, averaged over the last 100 frames; and the camera's modes the
+// library holds now and the power-line frequency it chose. The dispatch records the
 // counters on the streaming thread and posts WM_PERF_FRAME; each message
 // becomes one sample here, on the UI thread.
 #include <gtk/gtk.h>
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "camera_hold.h"
 #include "capture_internal.h"
 #include "capture_record.h"
 
@@ -25,6 +27,8 @@ enum PerfField : int {
     kResolution = 1007,
     kFrameDuration = 1008,
     kProcessingShare = 1009,
+    kCameraHeld = 1010,
+    kPowerLine = 1011,
 };
 
 struct PerfRow {
@@ -41,6 +45,8 @@ constexpr PerfRow kRows[] = {
     {"Cycles Per Element:", kCyclesPerElement},
     {"No. of Filters:", kFilters},
     {"No. of Frames:", kFrames},
+    {"Camera Held:", kCameraHeld},
+    {"Power Line:", kPowerLine},
 };
 
 struct PerfDialogState {
@@ -127,6 +133,9 @@ void TakeSample()
     SetField(kFilters, text);
     std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(g_nPerfFrames));
     SetField(kFrames, text);
+    const std::string held = orvexHeldModesNow();
+    SetField(kCameraHeld, held.empty() ? "none" : held.c_str());
+    SetField(kPowerLine, *orvexMainsChosen() ? orvexMainsChosen() : "not chosen");
 }
 
 void Close()

@@ -239,6 +239,7 @@ TEST_F(CameraHoldTest, EveryWayOutGivesTheModesBack)
         orvexHoldCamera(1);
         EXPECT_EQ(orvexIsCameraHeld(), 1);
         EXPECT_EQ(orvexCameraAdjusts(), 0);
+        EXPECT_EQ(orvexHeldModesNow(), "exposure, white balance");
         const std::vector<OrvexControlInfo> held = Hardware();
         EXPECT_EQ(Get(held, kControlExposureAuto), kExposureManual);
         EXPECT_EQ(Get(held, kControlWhiteBalanceAuto), 0);
@@ -253,6 +254,7 @@ TEST_F(CameraHoldTest, EveryWayOutGivesTheModesBack)
         EXPECT_EQ(Get(after, kControlExposureAuto), kExposureAperturePriority);
         EXPECT_EQ(Get(after, kControlWhiteBalanceAuto), 1);
         EXPECT_EQ(orvexIsCameraHeld(), 0);
+        EXPECT_EQ(orvexHeldModesNow(), "");
         EXPECT_FALSE(std::filesystem::exists(HeldFile()));
         orvexFinalize();
         while (orvexGetFilterCount() > 0) orvexPopFilter();

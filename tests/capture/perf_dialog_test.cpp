@@ -119,6 +119,9 @@ TEST_F(PerfDialog, WithoutAFrameSizeTheCyclesAreNotAvailable)
         EXPECT_EQ(Value(1006), "n/a");
         EXPECT_EQ(Value(1003), "n/a");
         EXPECT_EQ(Value(1004), "0(0)");
+        // No camera bound: nothing held, no power line chosen.
+        EXPECT_EQ(Value(1010), "none");
+        EXPECT_EQ(Value(1011), "not chosen");
         Close();
     });
 }
