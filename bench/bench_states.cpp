@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
+#include <vector>
 
 #include "capture_internal.h"
 #include "demo/synthetic_scene.h"
@@ -83,22 +84,37 @@ const StateSetup kStates[] = {
     {"names", [](CGameFilter& g) { g.SetState(kNameEntry); }},
 };
 
+// A started game whose background is the empty room, and the frame with a
+// player in view.
+struct PlayerInView {
+    PlayerInView(int w, int h) : scene(w, h), frame(scene.Frame())
+    {
+        EnterScratchFolder();
+        orvexSetImageGeometry(w, h);
+        game = std::make_unique<CGameFilter>();
+        game->FilterStart();
+        game->Transform(frame.data());  // the empty room becomes the background
+        Figure player{.x = w / 2, .footRow = h - h / 16, .height = h * 3 / 4, .armRaise = 100};
+        withPlayer = scene.Frame({player});
+        std::memcpy(frame.data(), withPlayer.data(), frame.size());
+        game->frameImage = cv::Mat(h, w, CV_8UC3, frame.data(), scene.Step());
+    }
+    ~PlayerInView() { game->FilterStop(); }
+
+    SyntheticScene scene;
+    std::vector<std::uint8_t> frame, withPlayer;
+    std::unique_ptr<CGameFilter> game;
+};
+
 void BM_State(benchmark::State& state)
 {
     const StateSetup& setup = kStates[state.range(0)];
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     state.SetLabel(setup.name);
-    EnterScratchFolder();
-    orvexSetImageGeometry(w, h);
-    auto game = std::make_unique<CGameFilter>();
-    game->FilterStart();
-    SyntheticScene scene(w, h);
-    auto frame = scene.Frame();
-    game->Transform(frame.data());  // the empty room becomes the background
-    Figure player{.x = w / 2, .footRow = h - h / 16, .height = h * 3 / 4, .armRaise = 100};
-    const auto withPlayer = scene.Frame({player});
-    std::memcpy(frame.data(), withPlayer.data(), frame.size());
-    game->frameImage = cv::Mat(h, w, CV_8UC3, frame.data(), scene.Step());
+    PlayerInView view(w, h);
+    auto& frame = view.frame;
+    const auto& withPlayer = view.withPlayer;
+    CGameFilter* game = view.game.get();
 
     const std::uint64_t start = ReadCycleCounter();
     for (auto _ : state) {
@@ -109,7 +125,6 @@ void BM_State(benchmark::State& state)
     }
     state.counters["cycles/px"] = benchmark::Counter(
         static_cast<double>(ReadCycleCounter() - start) / state.iterations() / (w * h));
-    game->FilterStop();
 }
 
 void AllStates(benchmark::internal::Benchmark* b)
@@ -130,29 +145,20 @@ void BM_RoomWatch(benchmark::State& state)
     const bool settle = state.range(0) == 1;
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     state.SetLabel(settle ? "settle test" : "light watch");
-    EnterScratchFolder();
-    orvexSetImageGeometry(w, h);
-    auto game = std::make_unique<CGameFilter>();
-    game->FilterStart();
-    SyntheticScene scene(w, h);
-    auto frame = scene.Frame();
-    game->Transform(frame.data());
-    Figure player{.x = w / 2, .footRow = h - h / 16, .height = h * 3 / 4, .armRaise = 100};
-    const auto withPlayer = scene.Frame({player});
-    std::memcpy(frame.data(), withPlayer.data(), frame.size());
+    PlayerInView view(w, h);
+    CGameFilter* game = view.game.get();
     game->SetState(kAttract);
-    game->Transform(frame.data());  // the frame's planes, as the watch sees them
+    game->Transform(view.frame.data());  // the frame's planes, as the watch sees them
     const LightWatch::Planes planes{game->yuvPlanes[0], game->backgroundPlanes[0], game->planeStep,
                                     w, h};
     PictureSettle test;
     for (auto _ : state) {
         if (settle)
             benchmark::DoNotOptimize(
-                test.Add(MeanOfPicture(withPlayer.data(), w, h, scene.Step())));
+                test.Add(MeanOfPicture(view.withPlayer.data(), w, h, view.scene.Step())));
         else
             benchmark::DoNotOptimize(LightWatch::Judge(planes));
     }
-    game->FilterStop();
 }
 BENCHMARK(BM_RoomWatch)
     ->Args({0, 352, 288})
