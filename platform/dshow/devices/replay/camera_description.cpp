@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numeric>
@@ -673,6 +674,7 @@ private:
     std::size_t m_menuLine = 0;
     bool m_dropEntries = false;
     bool m_repeating = false;
+    bool m_tooManyEntries = false;
     bool m_tooManyControls = false;
     std::vector<std::size_t> m_quotes;  // first line of each run of quoted controls
 
@@ -682,7 +684,7 @@ private:
     bool m_oldLayout = false;
     std::size_t m_formatLine = 0;
     std::uint32_t m_type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
-    bool m_dropSizes = false, m_dropIntervals = false;
+    bool m_sizeSeen = false, m_dropSizes = false, m_dropIntervals = false;
     bool m_tooManyFormats = false, m_formatsRepeat = false;
 
     std::optional<v4l2_input> m_input;
@@ -894,6 +896,7 @@ bool Reader::ReadControl(std::string_view t)
 void Reader::AddControl(const ControlLine& line, std::vector<Control>* list)
 {
     m_menuOf = nullptr;
+    m_tooManyEntries = false;
     m_dropEntries = true;
     const bool quoted = list == &m_quoted;
     std::uint32_t id = line.id.value_or(StandardControlId(line.name));
@@ -902,7 +905,9 @@ void Reader::AddControl(const ControlLine& line, std::vector<Control>* list)
         return;
     }
     if (id & (V4L2_CTRL_FLAG_NEXT_CTRL | V4L2_CTRL_FLAG_NEXT_COMPOUND)) {
-        Note("control id " + std::to_string(id) + " holds the enumeration flags");
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08x", id);
+        Note("control id " + std::string(hex) + " holds the enumeration flags");
         return;
     }
     std::set<std::uint32_t>& ids = quoted ? m_quotedIds : m_ids;
@@ -982,8 +987,12 @@ void Reader::MenuEntry(std::string_view t)
     for (const v4l2_querymenu& m : c.menu)
         if (m.index == index)
             return Note("menu entry " + std::to_string(index) + " repeated");
-    if (c.menu.size() >= kMaxMenuEntries)
-        return Note("more than " + std::to_string(kMaxMenuEntries) + " menu entries");
+    if (c.menu.size() >= kMaxMenuEntries) {
+        if (!std::exchange(m_tooManyEntries, true))
+            Note("more than " + std::to_string(kMaxMenuEntries) +
+                 " menu entries; the rest skipped");
+        return;
+    }
     v4l2_querymenu m{};
     m.id = c.query.id;
     m.index = index;
@@ -1093,7 +1102,7 @@ void Reader::StartFormat(std::uint32_t type)
     m_format.emplace();
     m_format->description.type = type;
     m_formatLine = m_line;
-    m_dropSizes = false;
+    m_sizeSeen = m_dropSizes = false;
     m_dropIntervals = true;
 }
 
@@ -1109,6 +1118,7 @@ void Reader::FrameSize(std::string_view text)
     m_dropIntervals = true;
     if (!m_format)
         return Note("frame size outside a format");
+    m_sizeSeen = true;
     if (m_dropSizes)
         return;
     Scanner s(text);
@@ -1157,9 +1167,9 @@ bool Interval(std::int64_t seconds, std::int64_t secondsScale, std::optional<std
 // 0.033s (1.000-30.000 fps)", "Continuous 0.033s - 1.000s (1.000-30.000 fps)".
 void Reader::FrameInterval(std::string_view text)
 {
-    if (!m_format || (m_format->sizes.empty() && !m_dropSizes))
+    if (!m_format || !m_sizeSeen)
         return Note("frame interval outside a frame size");
-    if (m_dropIntervals || m_dropSizes)
+    if (m_dropIntervals)  // those of a size skipped
         return;
     FrameSizeEntry& size = m_format->sizes.back();
     v4l2_frmivalenum f{};
