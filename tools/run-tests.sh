@@ -33,9 +33,9 @@ done
 # The fuzzers of the readers of outside input (clang's libFuzzer under
 # AddressSanitizer + UndefinedBehaviorSanitizer): the WAV reader, the
 # parameter and high-score files, the virtual-device declarations, the demo
-# script, the registry and the per-camera settings. Each replays its seeds
-# (for the WAV reader also every bad-input case of its tests), then fuzzes
-# for a bounded time:
+# script, the registry, the per-camera settings and the real cameras'
+# descriptions. Each replays its seeds (for the WAV reader also every
+# bad-input case of its tests), then fuzzes for a bounded time:
 # ORVEX_FUZZ_SECONDS for each, else 120 s for the WAV reader and 20 s for
 # the others; 0 replays only.
 echo "== fuzz"
@@ -44,7 +44,8 @@ cmake --build build-fuzz -j "$jobs"
 rm -rf build-fuzz/bad build-fuzz/corpus
 mkdir -p build-fuzz/bad
 build-fuzz/wave_cases_dump bad build-fuzz/bad
-for target in wave_reader setup_params high_scores virtual_devices demo_script registry camera_settings; do
+for target in wave_reader setup_params high_scores virtual_devices demo_script registry camera_settings \
+    camera_description; do
   echo "== fuzz: $target"
   seeds=tests/fuzz/corpus/$target
   work=build-fuzz/corpus/$target
