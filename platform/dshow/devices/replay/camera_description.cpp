@@ -979,6 +979,12 @@ void Reader::MenuEntry(std::string_view t)
         return;
     }
     Control& c = m_menuOf->back();
+    if (c.menu.size() >= kMaxMenuEntries) {
+        if (!std::exchange(m_tooManyEntries, true))
+            Note("more than " + std::to_string(kMaxMenuEntries) +
+                 " menu entries; the rest skipped");
+        return;
+    }
     std::uint32_t index = 0;
     std::string_view text;
     SplitMenuEntry(t, &index, &text);
@@ -987,12 +993,6 @@ void Reader::MenuEntry(std::string_view t)
     for (const v4l2_querymenu& m : c.menu)
         if (m.index == index)
             return Note("menu entry " + std::to_string(index) + " repeated");
-    if (c.menu.size() >= kMaxMenuEntries) {
-        if (!std::exchange(m_tooManyEntries, true))
-            Note("more than " + std::to_string(kMaxMenuEntries) +
-                 " menu entries; the rest skipped");
-        return;
-    }
     v4l2_querymenu m{};
     m.id = c.query.id;
     m.index = index;
