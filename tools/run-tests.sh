@@ -48,10 +48,16 @@ for target in wave_reader setup_params high_scores virtual_devices demo_script r
     camera_description; do
   echo "== fuzz: $target"
   seeds=tests/fuzz/corpus/$target
+  length=4096
+  if [ "$target" = camera_description ]; then
+    # The real cameras' descriptions of the tests, whole: a webcam's is 20 kB.
+    seeds=tests/data/cameras
+    length=32768
+  fi
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
   replay="$seeds"/*
-  options="-max_len=4096 -close_fd_mask=2"
+  options="-max_len=$length -close_fd_mask=2"
   seconds=${ORVEX_FUZZ_SECONDS:-20}
   if [ "$target" = wave_reader ]; then
     replay="$replay build-fuzz/bad/*"

@@ -12,6 +12,7 @@
 #include "bound_camera.h"
 #include "camera_hold.h"
 #include "capture_graph_fixture.h"
+#include "dshow/devices/replay/replay_backend.h"
 #include "dshow/devices/virtual/virtual_hardware.h"
 #include "mains_region.h"
 
@@ -343,6 +344,70 @@ TEST_F(CameraHoldTest, ModesLeftHeldByAKilledRunAreGivenBackAtTheNextBind)
     EXPECT_EQ(Get(Hardware(), kControlWhiteBalanceAuto), 1);
     EXPECT_FALSE(std::filesystem::exists(HeldFile()));
     EXPECT_EQ(orvexCameraAdjusts(), 1);
+}
+
+// Over the V4L2 path: real webcams' answers replayed at their node, the
+// kernel's newer control names and its older ones. What runs automatic is
+// held at the value it had reached; what the camera's owner had set to
+// manual is left alone; stopping gives the modes back.
+TEST_F(CameraHoldTest, AReplayedWebcamsNodeIsHeldAndGivenBack)
+{
+    using Values = std::vector<std::pair<std::uint32_t, std::int64_t>>;
+    struct Case {
+        const char* file;
+        const char* held;
+        Values whileHeld, after;
+    };
+    const Case cases[] = {
+        {"01-logitech-c920-k6.5.txt",
+         "exposure, focus",
+         {{kControlExposureAuto, kExposureManual},
+          {kControlExposureAbsolute, 333},
+          {kControlFocusAuto, 0},
+          {kControlFocusAbsolute, 0},
+          {kControlWhiteBalanceAuto, 0},
+          {kControlWhiteBalanceTemperature, 3222}},
+         {{kControlExposureAuto, kExposureAperturePriority},
+          {kControlFocusAuto, 1},
+          {kControlWhiteBalanceAuto, 0}}},
+        {"09-logitech-c270-k5.4.txt",
+         "exposure, white balance",
+         {{kControlExposureAuto, kExposureManual},
+          {kControlExposureAbsolute, 5},
+          {kControlWhiteBalanceAuto, 0},
+          {kControlWhiteBalanceTemperature, 1070}},
+         {{kControlExposureAuto, kExposureAperturePriority}, {kControlWhiteBalanceAuto, 1}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        replay::ForgetReplayedCameras();
+        g_nCurrentSource = 0;
+        testing::internal::CaptureStderr();  // the power line chosen for the region
+        RunWebcam(std::string("name=Webcam; kind=replay; file=") + ORVEX_CAMERAS_DIR + "/" +
+                  c.file + "\n");
+        testing::internal::GetCapturedStderr();
+        const std::shared_ptr<replay::ReplayDriver> camera = replay::ReplayedCamera("Webcam");
+        ASSERT_NE(camera, nullptr);
+        const auto expect = [&](const Values& values, const char* when) {
+            for (const auto& [id, value] : values) {
+                std::int64_t now = -1;
+                EXPECT_TRUE(camera->Value(id, &now));
+                EXPECT_EQ(now, value) << when << std::hex << ": control 0x" << id;
+            }
+        };
+        EXPECT_EQ(orvexCameraAdjusts(), 1);
+        orvexHoldCamera(1);
+        EXPECT_EQ(orvexIsCameraHeld(), 1);
+        EXPECT_EQ(orvexHeldModesNow(), c.held);
+        expect(c.whileHeld, "held");
+        orvexStopCapture();
+        EXPECT_EQ(orvexIsCameraHeld(), 0);
+        expect(c.after, "given back");
+        orvexFinalize();
+        while (orvexGetFilterCount() > 0) orvexPopFilter();
+        g_hWnd = nullptr;
+    }
+    replay::ForgetReplayedCameras();
 }
 
 // The mains of the region: the locale's country, else the time zone's (as

@@ -29,8 +29,8 @@ namespace replay {
 // menu with gaps lists only those it has).
 struct Control {
     v4l2_query_ext_ctrl query{};
-    std::int64_t value = 0;             // the default where none was printed
-    std::vector<v4l2_querymenu> menu;   // id and index filled in; name or value
+    std::int64_t value = 0;            // the default where none was printed
+    std::vector<v4l2_querymenu> menu;  // id and index filled in; name or value
 };
 
 // One frame size of a pixel format and the intervals listed for it; the
@@ -48,11 +48,11 @@ struct PixelFormat {
 struct CameraDescription {
     // What VIDIOC_QUERYCAP names; empty where the text gave none.
     std::string driver, card, busInfo;
-    std::string serial;  // "Serial" of the media driver info, if printed
-    std::vector<Control> controls;       // in the order printed, each id once
-    std::vector<PixelFormat> formats;    // video capture formats only
-    std::vector<v4l2_input> inputs;      // index, name, type, status
-    std::int32_t currentInput = 0;       // "Video input : N (...)", else 0
+    std::string serial;                // "Serial" of the media driver info, if printed
+    std::vector<Control> controls;     // in the order printed, each id once
+    std::vector<PixelFormat> formats;  // video capture formats only
+    std::vector<v4l2_input> inputs;    // index, name, type, status
+    std::int32_t currentInput = 0;     // "Video input : N (...)", else 0
     // Which of the sections v4l2-ctl prints the text held.
     bool hasDriver = false, hasControls = false, hasFormats = false, hasInputs = false;
 };
@@ -67,8 +67,8 @@ constexpr std::uint32_t kMaxDescribedSide = 16384;
 // kMaxDescriptionBytes, binary (a NUL byte or invalid UTF-8), or holding
 // none of the four sections (driver, controls, formats, inputs).
 COM_API bool ParseCameraDescription(std::string_view text, const std::string& where,
-                                    CameraDescription* description,
-                                    std::vector<std::string>* notes, std::string* error);
+                                    CameraDescription* description, std::vector<std::string>* notes,
+                                    std::string* error);
 
 // The id of a standard control by the name v4l2-ctl prints for it, the
 // older kernels' names included (exposure_auto and auto_exposure,

@@ -96,6 +96,33 @@ std::string CameraNodePath(GstDevice* device)
     return path;
 }
 
+std::vector<CameraFormat> CameraFormatsOfNode(const v4l2::Node& node)
+{
+    std::vector<CameraFormat> formats;
+    std::vector<v4l2::Format> listed;
+    if (node.Path().empty() || FAILED(node.Formats(&listed)))
+        return formats;
+    for (const v4l2::Format& f : listed) {
+        CameraFormat c;
+        if (!v4l2::CapsOfPixelFormat(f.pixelformat, &c.media, &c.rawFormat))
+            continue;
+        c.type = f.type;
+        c.size = f.size;
+        c.rate = f.rate;
+        formats.push_back(std::move(c));
+    }
+    return formats;
+}
+
+GstCaps* CapsOfCameraFormats(const std::vector<CameraFormat>& formats)
+{
+    GstCaps* caps = gst_caps_new_empty();
+    for (const CameraFormat& f : formats)
+        if (GstCaps* one = gst_caps_from_string(f.Caps().c_str()))
+            caps = gst_caps_merge(caps, one);
+    return caps;
+}
+
 std::string CameraFormat::Caps() const
 {
     std::string caps = media;
@@ -118,9 +145,20 @@ CameraBackend::CameraBackend(std::string name, GstDevice* device, GstCaps* caps,
 {
 }
 
+CameraBackend::CameraBackend(std::string name, GstCaps* caps, std::vector<CameraFormat> formats,
+                             std::string nodePath)
+    : m_name(std::move(name)),
+      m_device(nullptr),
+      m_caps(gst_caps_ref(caps)),
+      m_formats(std::move(formats)),
+      m_node(std::move(nodePath))
+{
+}
+
 CameraBackend::~CameraBackend()
 {
-    gst_object_unref(m_device);
+    if (m_device)
+        gst_object_unref(m_device);
     gst_caps_unref(m_caps);
 }
 
@@ -240,12 +278,20 @@ GstElement* CameraBackend::MakeElement(const DeviceFormat& format)
     GstCaps* caps = gst_caps_from_string(CapsOf(format).c_str());
     if (caps == nullptr)
         return nullptr;
-    GstElement* src = gst_device_create_element(m_device, nullptr);
+    if (!AsksForRate())
+        for (guint i = 0; i < gst_caps_get_size(caps); ++i)
+            gst_structure_remove_field(gst_caps_get_structure(caps, i), "framerate");
+    GstElement* src = MakeSource(format);
     if (src == nullptr) {
         gst_caps_unref(caps);
         return nullptr;
     }
     return WithCaps(src, caps);
+}
+
+GstElement* CameraBackend::MakeSource(const DeviceFormat&)
+{
+    return m_device ? gst_device_create_element(m_device, nullptr) : nullptr;
 }
 
 HRESULT CameraBackend::Controls(std::vector<OrvexControlInfo>* controls)

@@ -31,7 +31,13 @@ struct COM_API CameraFormat {
 // a camera reached otherwise.
 std::string CameraNodePath(GstDevice* device);
 
-class COM_API CameraBackend final : public DeviceBackend {
+// The formats of a node that its source element can deliver; none when the
+// node cannot be read.
+COM_API std::vector<CameraFormat> CameraFormatsOfNode(const v4l2::Node& node);
+// A new caps holding each of the formats (their rates included).
+COM_API GstCaps* CapsOfCameraFormats(const std::vector<CameraFormat>& formats);
+
+class COM_API CameraBackend : public DeviceBackend {
 public:
     // device and caps: references are taken. formats: what the camera's
     // node lists, each type, size and rate; empty when the node could not
@@ -53,7 +59,8 @@ public:
     bool CompressedOnly() const override;
     DeviceFormat UsualFormat(FrameSize size) const override;
 
-    GstElement* MakeElement(const DeviceFormat& format) override;
+    // The source, then a caps filter asking it for the format.
+    GstElement* MakeElement(const DeviceFormat& format) final;
 
     HRESULT Controls(std::vector<OrvexControlInfo>* controls) override;
     HRESULT SetControl(long id, long value) override;
@@ -66,6 +73,19 @@ public:
     // else the type at the size at whatever rate the camera gives.
     std::string CapsOf(const DeviceFormat& format) const;
 
+protected:
+    // A camera reached through a node of our own (replay_backend.h): no
+    // device object; caps: a reference is taken.
+    CameraBackend(std::string name, GstCaps* caps, std::vector<CameraFormat> formats,
+                  std::string nodePath);
+    const v4l2::Node& Node() const { return m_node; }
+    // A new floating element delivering the camera's frames, caps asked
+    // for by the filter after it.
+    virtual GstElement* MakeSource(const DeviceFormat& format);
+    // Whether the filter asks for the format's rate too; false for a source
+    // whose frames come at a rate of their own.
+    virtual bool AsksForRate() const { return true; }
+
 private:
     // A camera is read as Motion-JPEG at this size when its raw frames
     // cannot come at 30 per second (USB cameras often offer raw frames of
@@ -75,7 +95,7 @@ private:
     std::vector<FrameSize> CapsSizes() const;
 
     const std::string m_name;
-    GstDevice* const m_device;
+    GstDevice* const m_device;  // null: reached through a node of our own
     GstCaps* const m_caps;
     const std::vector<CameraFormat> m_formats;
     const v4l2::Node m_node;  // no path: the camera is reached otherwise

@@ -58,26 +58,6 @@ std::string NodeKey(GstDevice* device)
     return key;
 }
 
-// Every format the camera's node lists that its source element can
-// deliver; none when the node cannot be read.
-std::vector<CameraFormat> NodeFormats(const std::string& node)
-{
-    std::vector<CameraFormat> formats;
-    std::vector<v4l2::Format> listed;
-    if (node.empty() || FAILED(v4l2::Node(node).Formats(&listed)))
-        return formats;
-    for (const v4l2::Format& f : listed) {
-        CameraFormat c;
-        if (!v4l2::CapsOfPixelFormat(f.pixelformat, &c.media, &c.rawFormat))
-            continue;
-        c.type = f.type;
-        c.size = f.size;
-        c.rate = f.rate;
-        formats.push_back(std::move(c));
-    }
-    return formats;
-}
-
 struct ArrivalWatch {
     GstDeviceMonitor* monitor = nullptr;
     guint busWatch = 0;
@@ -112,8 +92,9 @@ void AddCameras(std::vector<DevicePtr>* cameras)
             continue;
         }
         gchar* name = gst_device_get_display_name(device);
-        auto camera = std::make_shared<CameraBackend>(name ? name : "", device, caps,
-                                                      NodeFormats(CameraNodePath(device)));
+        auto camera = std::make_shared<CameraBackend>(
+            name ? name : "", device, caps,
+            CameraFormatsOfNode(v4l2::Node(CameraNodePath(device))));
         g_free(name);
         gst_caps_unref(caps);
         cameras->push_back(std::move(camera));

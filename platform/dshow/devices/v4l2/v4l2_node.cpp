@@ -1,11 +1,9 @@
 // The calls on a camera's node.
 #include "dshow/devices/v4l2/v4l2_node.h"
 
-#include <fcntl.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <cerrno>
+
+#include "dshow/devices/v4l2/node_seam.h"
 
 namespace v4l2 {
 
@@ -18,35 +16,31 @@ constexpr int kMaxInputs = 64;
 constexpr int kMaxFormats = 64;
 constexpr int kMaxEntries = 256;
 
-// The node, open for one call.
+// The node, open for one call, through the driver at its path.
 class Fd {
 public:
-    explicit Fd(const std::string& path)
+    explicit Fd(const std::string& path) : m_driver(DriverAt(path))
     {
-        do m_fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        while (m_fd < 0 && errno == EINTR);
-        m_error = m_fd < 0 ? errno : 0;
+        m_error = m_driver->Open(path, &m_handle);
     }
     ~Fd()
     {
-        if (m_fd >= 0)
-            ::close(m_fd);
+        if (m_error == 0)
+            m_driver->Close(m_handle);
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
 
-    HRESULT Opened() const { return m_fd >= 0 ? S_OK : ResultOfErrno(m_error); }
+    HRESULT Opened() const { return m_error == 0 ? S_OK : ResultOfErrno(m_error); }
     // 0, or the call's errno.
     int Call(unsigned long request, void* arg) const
     {
-        int r;
-        do r = ::ioctl(m_fd, request, arg);
-        while (r < 0 && errno == EINTR);
-        return r < 0 ? errno : 0;
+        return m_driver->Call(m_handle, request, arg);
     }
 
 private:
-    int m_fd = -1;
+    std::shared_ptr<NodeDriver> m_driver;
+    int m_handle = -1;
     int m_error = 0;
 };
 

@@ -135,6 +135,8 @@ GstElement* MakeElement(const VirtualDevice& device, int width, int height, int 
             return MakeDemoCameraElement(device.path, width, height, true, device.speed);
         case VirtualKind::Mjpeg:
             return MakeMjpegFileElement(device.path, width, height, fps);
+        case VirtualKind::Replay:
+            break;  // its backend makes the demo scene in the camera's format
     }
     return nullptr;
 }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dshow/devices/replay/replay_backend.h"
 #include "dshow/devices/virtual/source_elements.h"
 #include "dshow/devices/virtual/virtual_hardware.h"
 
@@ -155,6 +156,10 @@ void AddVirtualDevices(std::vector<DevicePtr>* devices)
         d.path = script && *script ? script : "demo/walk.script";
         declared.push_back(std::move(d));
     }
-    for (VirtualDevice& d : declared)
-        devices->push_back(std::make_shared<VirtualBackend>(std::move(d)));
+    for (VirtualDevice& d : declared) {
+        if (d.kind != VirtualKind::Replay)
+            devices->push_back(std::make_shared<VirtualBackend>(std::move(d)));
+        else if (DevicePtr replayed = replay::ReplayBackend::Make(d))
+            devices->push_back(std::move(replayed));
+    }
 }

@@ -251,8 +251,10 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
                 d.kind = VirtualKind::Demo;
             else if (value == "mjpeg")
                 d.kind = VirtualKind::Mjpeg;
+            else if (value == "replay")
+                d.kind = VirtualKind::Replay;
             else
-                return fail("kind must be pattern, file, mjpeg or demo");
+                return fail("kind must be pattern, file, mjpeg, demo or replay");
         } else if (key == "sizes") {
             if (!ParseSizes(value, &d.sizes))
                 return fail(
@@ -376,16 +378,24 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
         return fail("no kind");
     if (!pattern.empty() && d.kind != VirtualKind::Pattern)
         return fail("pattern belongs to kind pattern");
-    const bool fromFile = d.kind == VirtualKind::File || d.kind == VirtualKind::Mjpeg;
+    const bool replay = d.kind == VirtualKind::Replay;
+    const bool fromFile = d.kind == VirtualKind::File || d.kind == VirtualKind::Mjpeg || replay;
+    const bool demoScene = d.kind == VirtualKind::Demo || replay;
     if (!file.empty() && !fromFile)
-        return fail("file belongs to kinds file and mjpeg");
-    if (!script.empty() && d.kind != VirtualKind::Demo)
-        return fail("script belongs to kind demo");
-    if (speedGiven && d.kind != VirtualKind::Demo)
-        return fail("speed belongs to kind demo");
+        return fail("file belongs to kinds file, mjpeg and replay");
+    if (!script.empty() && !demoScene)
+        return fail("script belongs to kinds demo and replay");
+    if (speedGiven && !demoScene)
+        return fail("speed belongs to kinds demo and replay");
     if (fromFile && file.empty())
-        return fail(std::string("kind ") + (d.kind == VirtualKind::File ? "file" : "mjpeg") +
+        return fail(std::string("kind ") +
+                    (d.kind == VirtualKind::File    ? "file"
+                     : d.kind == VirtualKind::Mjpeg ? "mjpeg"
+                                                    : "replay") +
                     " needs file=PATH");
+    if (replay && (sizesGiven || !d.formats.empty() || !d.controls.empty() ||
+                   !d.crossbarInputs.empty() || d.compressedOnly))
+        return fail("kind replay takes its formats, controls and inputs from its file");
     if (!d.formats.empty() && (sizesGiven || d.compressedOnly))
         return fail("formats replaces sizes and compressed-only");
     if (d.kind == VirtualKind::Mjpeg) {
@@ -399,6 +409,8 @@ bool ParseVirtualDeviceLine(std::string_view line, VirtualDevice* device, std::s
     if (!pattern.empty())
         d.pattern = pattern;
     d.path = fromFile ? file : script;
+    if (replay)
+        d.script = script;
     *device = std::move(d);
     return true;
 }

@@ -10,7 +10,7 @@
 #include "com/guid.h"
 #include "dshow/devices/device_format.h"
 
-enum class VirtualKind { Pattern, File, Demo, Mjpeg };
+enum class VirtualKind { Pattern, File, Demo, Mjpeg, Replay };
 
 // The controls a virtual device may have, by their key in the file.
 constexpr const char* kVirtualControlKeys[] = {"brightness",
@@ -28,8 +28,9 @@ struct COM_API VirtualDevice {
     VirtualKind kind = VirtualKind::Pattern;
     std::vector<FrameSize> sizes;   // empty: every size from 1 x 1 to 4096 x 4096
     std::string pattern = "smpte";  // kind pattern
-    std::string path;  // kind file: the video; kind mjpeg: the pictures; kind demo: the script
-                       // (may be empty)
+    std::string path;    // kind file: the video; kind mjpeg: the pictures; kind demo: the script
+                         // (may be empty); kind replay: the camera's description
+    std::string script;  // kind replay: the demo scene's script (may be empty)
     std::vector<std::string> crossbarInputs;  // empty: no crossbar
     std::vector<std::string> crossbarTypes;   // one per input: composite, s-video, tuner, camera
     std::vector<DeviceFormat> formats;        // empty: the sizes, in the one type they come in
@@ -46,8 +47,8 @@ struct COM_API VirtualDevice {
     bool compressedOnly = false;  // only MJPG is offered
     int failAfter = 0;            // > 0: the device vanishes after that many frames
     int stallAfter = 0;           // > 0: the device goes silent after that many frames
-    int speed = 1;                // kind demo: frames leave speed times faster than 30 a second
-    int mains = 0;                // 50 or 60: the room's lights flicker at twice that; 0: no lights
+    int speed = 1;  // kinds demo and replay: frames leave speed times faster than 30 a second
+    int mains = 0;  // 50 or 60: the room's lights flicker at twice that; 0: no lights
     // What identifies the device as a camera's plug identifies it: USB
     // vendor and product (four lower-case hex digits each), serial number
     // and the path of the port it is plugged into; empty where not given.

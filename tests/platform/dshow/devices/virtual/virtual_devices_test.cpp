@@ -109,6 +109,13 @@ TEST(VirtualDeviceLine, GoodLines)
              EXPECT_EQ(d.serial, "A1B2-C3");
              EXPECT_EQ(d.busPath, "pci-0000:00:14.0-usb-0:2");
          }},
+        {"name=Webcam; kind=replay; file=/tmp/c920.txt; script=/tmp/walk.script; speed=10",
+         [](const VirtualDevice& d) {
+             EXPECT_EQ(d.kind, VirtualKind::Replay);
+             EXPECT_EQ(d.path, "/tmp/c920.txt");
+             EXPECT_EQ(d.script, "/tmp/walk.script");
+             EXPECT_EQ(d.speed, 10);
+         }},
         {"name=Caméra ünïcode; kind=pattern; video-port=no",
          [](const VirtualDevice& d) {
              EXPECT_EQ(d.name, "Caméra ünïcode");
@@ -172,18 +179,23 @@ TEST(VirtualDeviceLine, BadLines)
         {"name=X; kind=demo; pattern=ball", "belongs to kind pattern"},
         {"name=X; kind=file", "needs file"},
         {"name=X; kind=file; file=", "needs a path"},
-        {"name=X; kind=pattern; file=/tmp/a", "belongs to kinds file and mjpeg"},
+        {"name=X; kind=pattern; file=/tmp/a", "belongs to kinds file, mjpeg and replay"},
         {"name=X; kind=mjpeg", "kind mjpeg needs file"},
-        {"name=X; kind=mjpeg; file=/tmp/a; script=/tmp/b", "belongs to kind demo"},
+        {"name=X; kind=mjpeg; file=/tmp/a; script=/tmp/b", "belongs to kinds demo and replay"},
         {"name=X; kind=mjpeg; file=/tmp/a; formats=MJPG 320x240, YUY2 320x240", "MJPG formats"},
-        {"name=X; kind=pattern; script=/tmp/a", "belongs to kind demo"},
+        {"name=X; kind=pattern; script=/tmp/a", "belongs to kinds demo and replay"},
+        {"name=X; kind=replay", "kind replay needs file"},
+        {"name=X; kind=replay; file=/tmp/a; sizes=320x240", "takes its formats"},
+        {"name=X; kind=replay; file=/tmp/a; formats=YUY2 320x240", "takes its formats"},
+        {"name=X; kind=replay; file=/tmp/a; controls=all", "takes its formats"},
+        {"name=X; kind=replay; file=/tmp/a; crossbar=A,B", "takes its formats"},
         {"name=X; kind=pattern; crossbar=", "crossbar must"},
         {"name=X; kind=pattern; crossbar=A,,B", "crossbar must"},
         {"name=X; kind=pattern; video-port=maybe", "yes or no"},
         {"name=X; kind=pattern; format=yuv", "format must be"},
         {"name=X; kind=pattern; fail-after=0", "fail-after must"},
         {"name=X; kind=pattern; fail-after=10s", "fail-after must"},
-        {"name=X; kind=pattern; speed=2", "speed belongs to kind demo"},
+        {"name=X; kind=pattern; speed=2", "speed belongs to kinds demo and replay"},
         {"name=X; kind=demo; speed=0", "speed must be"},
         {"name=X; kind=demo; speed=1001", "speed must be"},
         {"name=X; kind=demo; speed=1.5", "speed must be"},
