@@ -222,6 +222,12 @@ ORVEX_API void orvexShowCrossBarDlg();
 // Opens the performance dialog and returns when it is closed; while it is
 // open, a second call brings it to the front. The host's windows stay usable.
 ORVEX_API void orvexShowPerformanceDlg();
+// A row of the host's own in the performance dialog, below the library's:
+// label (1 to 40 bytes) and text (at most 200 bytes), UTF-8 without control
+// characters, shown from the next frame on. The same label again replaces
+// its text; text null removes the row. At most 4 rows. 0, or -1 for a bad
+// label or text or a fifth row. Any thread.
+ORVEX_API int orvexSetPerformanceNote(const char* label, const char* text);
 
 // ---- the demo camera -----------------------------------------------------------
 

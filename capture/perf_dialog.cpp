@@ -1,12 +1,18 @@
 // The performance dialog: frame rate, processing time and cycles of the
-// filter stack, averaged over the last 100 frames; and the camera's modes the
-// library holds now and the power-line frequency it chose. The dispatch records the
+// filter stack, averaged over the last 100 frames; the camera's modes the
+// library holds now and the power-line frequency it chose; and below them
+// the host's own rows (orvexSetPerformanceNote). The dispatch records the
 // counters on the streaming thread and posts WM_PERF_FRAME; each message
 // becomes one sample here, on the UI thread.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "camera_hold.h"
 #include "capture_internal.h"
@@ -49,13 +55,72 @@ constexpr PerfRow kRows[] = {
     {"Power Line:", kPowerLine},
 };
 
+// The host's rows, any thread.
+constexpr std::size_t kMostNotes = 4;
+constexpr std::size_t kMostNoteLabel = 40;
+constexpr std::size_t kMostNoteText = 200;
+constexpr int kFirstNoteField = 1100;
+struct Note {
+    std::string label, text;
+};
+std::mutex g_notesLock;
+std::vector<Note> g_notes;
+
 struct PerfDialogState {
     GtkWidget* window = nullptr;
     GMainLoop* loop = nullptr;
+    GtkWidget* grid = nullptr;
     GtkWidget* values[std::size(kRows)] = {};
+    GtkWidget* noteLabels[kMostNotes] = {};
+    GtkWidget* noteValues[kMostNotes] = {};
     std::int64_t frequency = 0;
 };
 PerfDialogState g_perf;
+
+// Text a row can show: UTF-8 without control characters.
+bool Showable(const char* text, std::size_t most)
+{
+    const std::size_t n = std::strlen(text);
+    if (n > most || !g_utf8_validate(text, static_cast<gssize>(n), nullptr))
+        return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F)
+            return false;
+    return true;
+}
+
+GtkWidget* RowLabel(const char* text, float align)
+{
+    GtkWidget* label = gtk_label_new(text);
+    gtk_label_set_xalign(GTK_LABEL(label), align);
+    return label;
+}
+
+// The host's rows as they are now: made as they come, emptied as they go.
+void ShowNotes()
+{
+    std::vector<Note> notes;
+    {
+        std::lock_guard lock(g_notesLock);
+        notes = g_notes;
+    }
+    for (std::size_t i = 0; i < kMostNotes; ++i) {
+        const bool shown = i < notes.size();
+        if (shown && g_perf.noteLabels[i] == nullptr) {
+            const int row = static_cast<int>(std::size(kRows) + i);
+            g_perf.noteLabels[i] = RowLabel("", 0.0f);
+            g_perf.noteValues[i] = RowLabel("", 1.0f);
+            gtk_grid_attach(GTK_GRID(g_perf.grid), g_perf.noteLabels[i], 0, row, 1, 1);
+            gtk_grid_attach(GTK_GRID(g_perf.grid), g_perf.noteValues[i], 1, row, 1, 1);
+        }
+        if (g_perf.noteLabels[i] == nullptr)
+            continue;
+        gtk_label_set_text(GTK_LABEL(g_perf.noteLabels[i]), shown ? notes[i].label.c_str() : "");
+        gtk_label_set_text(GTK_LABEL(g_perf.noteValues[i]), shown ? notes[i].text.c_str() : "");
+        gtk_widget_set_visible(g_perf.noteLabels[i], shown);
+        gtk_widget_set_visible(g_perf.noteValues[i], shown);
+    }
+}
 
 }  // namespace
 
@@ -136,6 +201,7 @@ void TakeSample()
     const std::string held = orvexHeldModesNow();
     SetField(kCameraHeld, held.empty() ? "none" : held.c_str());
     SetField(kPowerLine, *orvexMainsChosen() ? orvexMainsChosen() : "not chosen");
+    ShowNotes();
 }
 
 void Close()
@@ -148,6 +214,9 @@ void Close()
     UnregisterWindowProc(handle);
     gtk_widget_destroy(g_perf.window);
     g_perf.window = nullptr;
+    g_perf.grid = nullptr;
+    std::fill(std::begin(g_perf.noteLabels), std::end(g_perf.noteLabels), nullptr);
+    std::fill(std::begin(g_perf.noteValues), std::end(g_perf.noteValues), nullptr);
     if (g_perf.loop)
         g_main_loop_quit(g_perf.loop);
 }
@@ -190,6 +259,8 @@ GtkWidget* BuildDialog()
         gtk_grid_attach(GTK_GRID(grid), value, 1, static_cast<int>(i), 1, 1);
         g_perf.values[i] = value;
     }
+    g_perf.grid = grid;
+    ShowNotes();
     gtk_container_add(GTK_CONTAINER(frame), grid);
     gtk_box_pack_start(GTK_BOX(box), frame, TRUE, TRUE, 0);
 
@@ -257,8 +328,37 @@ GtkWidget* orvexPerformanceDialogWindow()
 }
 const char* orvexPerformanceDialogValue(int field)
 {
+    if (g_perf.window == nullptr)
+        return nullptr;
     for (std::size_t i = 0; i < std::size(kRows); ++i)
-        if (kRows[i].field == field && g_perf.values[i] != nullptr && g_perf.window != nullptr)
+        if (kRows[i].field == field && g_perf.values[i] != nullptr)
             return gtk_label_get_text(GTK_LABEL(g_perf.values[i]));
+    const std::size_t note = static_cast<std::size_t>(field - kFirstNoteField);
+    if (field >= kFirstNoteField && note < kMostNotes && g_perf.noteValues[note] != nullptr &&
+        gtk_widget_get_visible(g_perf.noteValues[note]))
+        return gtk_label_get_text(GTK_LABEL(g_perf.noteValues[note]));
     return nullptr;
+}
+
+int orvexSetPerformanceNote(const char* label, const char* text)
+{
+    if (label == nullptr || *label == '\0' || !Showable(label, kMostNoteLabel) ||
+        (text != nullptr && !Showable(text, kMostNoteText)))
+        return -1;
+    std::lock_guard lock(g_notesLock);
+    auto it = std::find_if(g_notes.begin(), g_notes.end(),
+                           [&](const Note& n) { return n.label == label; });
+    if (text == nullptr) {
+        if (it != g_notes.end())
+            g_notes.erase(it);
+        return 0;
+    }
+    if (it != g_notes.end()) {
+        it->text = text;
+        return 0;
+    }
+    if (g_notes.size() == kMostNotes)
+        return -1;
+    g_notes.push_back({label, text});
+    return 0;
 }

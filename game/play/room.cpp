@@ -61,10 +61,18 @@ bool CGameFilter::RoomSettled()
         roomSettling = false;
         roomAwaitsGiveBack = false;
     }
+    std::size_t takings;
     {
         std::lock_guard lock(roomLock);
         roomTakings.push_back(taking);
+        takings = roomTakings.size();
     }
+    char note[160];
+    std::snprintf(note, sizeof note, "%zu time%s; last: %s, %s %d frame%s", takings,
+                  takings == 1 ? "" : "s", RoomReasonName(taking.reason),
+                  taking.settled ? "settled in" : "not settled in", taking.frames,
+                  taking.frames == 1 ? "" : "s");
+    orvexSetPerformanceNote("Empty Room Taken:", note);
     lightWatch.Reset();
     CheckTheRoom(taking.settled);
     // Held from now on, so that the picture stays as the room was taken.

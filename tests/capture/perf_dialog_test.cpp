@@ -125,3 +125,47 @@ TEST_F(PerfDialog, WithoutAFrameSizeTheCyclesAreNotAvailable)
         Close();
     });
 }
+
+// The host's own rows: shown below the library's from the next frame,
+// replaced by label, removed, at most four; bad text refused.
+TEST_F(PerfDialog, TheHostsRowsComeChangeAndGo)
+{
+    const std::string long41(41, 'x'), long201(201, 'x');
+    struct Bad {
+        const char* label;
+        const char* text;
+    };
+    const Bad bad[] = {
+        {nullptr, "text"},           {"", "text"},           {long41.c_str(), "text"},
+        {"Label:", long201.c_str()}, {"Tab\there:", "text"}, {"Label:", "line\nbreak"},
+        {"Label:", "\xff\xfe"},
+    };
+    for (const Bad& b : bad) EXPECT_EQ(orvexSetPerformanceNote(b.label, b.text), -1);
+
+    ASSERT_EQ(orvexSetPerformanceNote("Empty Room Taken:", "1 time"), 0);
+    unsigned char frame[4] = {};
+    g_nFrameWidth = g_nFrameHeight = 0;
+    Open([&] {
+        EXPECT_EQ(Value(1100), "1 time") << "shown when the dialog opens";
+        EXPECT_EQ(orvexSetPerformanceNote("Empty Room Taken:", "2 times"), 0);
+        EXPECT_EQ(orvexSetPerformanceNote("Mine:", "a"), 0);
+        EXPECT_EQ(Value(1100), "1 time") << "not before the next frame";
+        orvexDispatchFrame(frame);
+        Pump();
+        EXPECT_EQ(Value(1100), "2 times");
+        EXPECT_EQ(Value(1101), "a");
+        EXPECT_EQ(orvexSetPerformanceNote("Third:", "b"), 0);
+        EXPECT_EQ(orvexSetPerformanceNote("Fourth:", "c"), 0);
+        EXPECT_EQ(orvexSetPerformanceNote("Fifth:", "d"), -1);
+        EXPECT_EQ(orvexSetPerformanceNote("Empty Room Taken:", nullptr), 0);
+        orvexDispatchFrame(frame);
+        Pump();
+        EXPECT_EQ(Value(1100), "a");
+        EXPECT_EQ(Value(1102), "c");
+        EXPECT_EQ(Value(1103), "(none)") << "hidden";
+        SaveScreenshot(orvexPerformanceDialogWindow(), "performance-dialog-notes.png");
+        Close();
+    });
+    for (const char* label : {"Mine:", "Third:", "Fourth:"})
+        EXPECT_EQ(orvexSetPerformanceNote(label, nullptr), 0);
+}
