@@ -1,0 +1,37 @@
+#!/bin/sh
+# The game played headless on each real camera of the tests' set, replayed
+# from its description: each run plays its frames and ends well, and says on
+# standard error only what the description lacks or holds oddly (lines that
+# name the file) and the power-line frequency it chose for a camera that
+# has the control.
+# Arguments: the program, orvex-regsvr, the frame-tap module, the assets.
+set -eu
+orvex=$1 regsvr=$2 proxy=$3 assets=$4
+cameras=$(cd "$assets/../tests/data/cameras" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+export ORVEX_REGISTRY="$dir/registry" ORVEX_REAL_DEVICES=0 XDG_CONFIG_HOME="$dir/config"
+chmod go-w "$proxy"
+"$regsvr" "$proxy" >/dev/null
+for d in images sounds demo; do ln -s "$assets/$d" "$dir/$d"; done
+cd "$dir"
+
+failed=0
+for description in "$cameras"/*.txt; do
+  echo "name=Replayed; kind=replay; file=$description; script=$assets/demo/walk.script; speed=3" \
+    >devices
+  status=0
+  ORVEX_VIRTUAL_DEVICES="$dir/devices" env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 \
+    "$orvex" --headless --frames 200 --stats >out.txt 2>err.txt || status=$?
+  shown=$(sed -n 's/^Frames: \([0-9]*\) shown.*/\1/p' out.txt)
+  echo "$(basename "$description"): status $status, ${shown:-no} frames shown"
+  sed 's/^/  /' err.txt
+  unexpected=$(grep -v -e "^$description\(:[0-9]*\)\?: " \
+    -e '^orvex: .*power line frequency is set to [56]0 Hz$' err.txt || true)
+  if [ "$status" -ne 0 ] || [ "${shown:-0}" -lt 200 ] || [ -n "$unexpected" ]; then
+    echo "  FAILED${unexpected:+: unexpected on standard error: $unexpected}"
+    failed=1
+  fi
+done
+exit $failed
