@@ -98,24 +98,28 @@ HRESULT WriteControls(IOrvexDeviceControls* device, const std::vector<ControlWri
     // automatic exposure). What the device does not take now waits for the
     // modes.
     std::vector<ControlWrite> later;
+    bool written = false;
     for (const ControlWrite& w : planned) {
         if (IsModeControl(w.id) || holds(w))
             continue;
         const OrvexControlInfo* c = Find(controls, w.id);
         if (c->inactive || FAILED(device->SetControl(w.id, w.value)))
             later.push_back(w);
+        else
+            written = true;
     }
-    bool modesWritten = false;
     for (const ControlWrite& w : planned) {
         if (!IsModeControl(w.id) || holds(w))
             continue;
         if (const HRESULT hr = device->SetControl(w.id, w.value); FAILED(hr))
             Skip(skipped, w, ControlSkip::Refused, Find(controls, w.id), hr);
         else
-            modesWritten = true;
+            written = true;
     }
-    // The rest is judged on the controls as the modes left them.
-    if (modesWritten && !later.empty()) {
+    // The rest is judged on the controls as the writes left them: besides
+    // the modes named here, a driver may let any control grey others (a
+    // capture card's automatic chroma gain greys its chroma gain).
+    if (written && !later.empty()) {
         std::vector<OrvexControlInfo> now;
         if (SUCCEEDED(device->GetControls(&now)))
             controls = std::move(now);

@@ -12,6 +12,7 @@
 
 #include "com/com.h"
 #include "dshow/devices/control_rules.h"
+#include "dshow/devices/replay/replay_backend.h"
 #include "dshow/devices/virtual/virtual_hardware.h"
 #include "first_device.h"
 
@@ -173,6 +174,44 @@ TEST_F(ControlWrites, ValuesAreJudgedAfterTheModesOfTheSameWrite)
     EXPECT_EQ(Value(kControlBrightness), 5);
 
     EXPECT_EQ(WriteControls(nullptr, {}, nullptr), E_POINTER);
+}
+
+// A capture card's driver greys its chroma gain while its automatic chroma
+// gain is on, a dependency no mode of ours names: the gain is judged again
+// once the other writes are done, and taken.
+TEST(ControlWritesOnAReplayedCard, AControlGreyedByAnotherIsTakenAfterIt)
+{
+    const std::string path = ::testing::TempDir() + "card-" + std::to_string(::getpid()) + ".txt";
+    std::ofstream(path) << "User Controls\n\n"
+                           "    chroma_agc 0x0098091d (bool) : default=1 value=1 flags=update\n"
+                           "    chroma_gain 0x00980924 (int) : min=0 max=127 step=1 default=40 "
+                           "value=15 flags=inactive, slider, volatile\n";
+    const std::string devices = path + ".devices";
+    std::ofstream(devices) << "name=Card; kind=replay; file=" << path << "\n";
+    setenv("ORVEX_VIRTUAL_DEVICES", devices.c_str(), 1);
+    CoInitialize(nullptr);
+    testing::internal::CaptureStderr();  // what the description lacks
+    IBaseFilter* source = OpenFirstVideoDevice();
+    testing::internal::GetCapturedStderr();
+    ASSERT_NE(source, nullptr);
+    IOrvexDeviceControls* device = nullptr;
+    source->QueryInterface(IID_IOrvexDeviceControls, reinterpret_cast<void**>(&device));
+    source->Release();
+    ASSERT_NE(device, nullptr);
+    std::vector<ControlSkip> skipped;
+    EXPECT_EQ(WriteControls(device, {{0x00980924, 60}, {0x0098091d, 0}}, &skipped), S_OK);
+    EXPECT_TRUE(skipped.empty());
+    std::int64_t gain = 0, agc = 1;
+    ASSERT_TRUE(replay::ReplayedCamera("Card")->Value(0x00980924, &gain));
+    ASSERT_TRUE(replay::ReplayedCamera("Card")->Value(0x0098091d, &agc));
+    EXPECT_EQ(agc, 0);
+    EXPECT_EQ(gain, 60);
+    device->Release();
+    replay::ForgetReplayedCameras();
+    unsetenv("ORVEX_VIRTUAL_DEVICES");
+    std::remove(path.c_str());
+    std::remove(devices.c_str());
+    CoUninitialize();
 }
 
 }  // namespace
