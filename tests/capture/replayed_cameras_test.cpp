@@ -28,8 +28,8 @@ struct PageControl {
 
 struct Camera {
     const char* file;
-    const char* name;  // as it is declared, and listed
-    const char* key;   // its per-camera settings file, from its identity
+    const char* name;   // as it is declared, and listed
+    const char* key;    // its per-camera settings file, from its identity
     int width, height;  // the frames taken when the game asks for 352 x 288
     long inputs;        // its crossbar's; 0: it has none
     PageControl control;
@@ -40,29 +40,69 @@ constexpr long kChromaAgc = 0x0098091D, kChromaGain = 0x00980924, kLedMode = 0x0
 constexpr long kExposureBias = 0x009A0913, kCompressionQuality = 0x009D0903;
 
 const Camera kCameras[] = {
-    {"01-logitech-c920-k6.5.txt", "HD Pro Webcam C920", "usb---B61DEDAF", 352, 288, 0,
+    {"01-logitech-c920-k6.5.txt",
+     "HD Pro Webcam C920",
+     "usb---B61DEDAF",
+     352,
+     288,
+     0,
      {kControlExposureAuto, "Auto Exposure", OrvexControl_Menu, 0, 3, 1, 3, 2, false},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 500}}},
-    {"02-buffalo-bswhd06m.txt", "BUFFALO BSWHD06M USB Camera", "bus-usb-0000_01_00.0-1.4", 352,
-     288, 0, {kControlBrightness, "Brightness", OrvexControl_Integer, -255, 255, 1, -4, 0, false},
+    {"02-buffalo-bswhd06m.txt",
+     "BUFFALO BSWHD06M USB Camera",
+     "bus-usb-0000_01_00.0-1.4",
+     352,
+     288,
+     0,
+     {kControlBrightness, "Brightness", OrvexControl_Integer, -255, 255, 1, -4, 0, false},
      {{kControlWhiteBalanceAuto, 0}, {kControlWhiteBalanceTemperature, 4000}}},
-    {"03-rpi-camera-bcm2835-mmal.txt", "mmal service 16.1", "bus-platform_bcm2835-v4l2-0", 640,
-     480, 0, {kExposureBias, "Auto Exposure, Bias", OrvexControl_Menu, 0, 24, 1, 12, 25, false},
+    {"03-rpi-camera-bcm2835-mmal.txt",
+     "mmal service 16.1",
+     "bus-platform_bcm2835-v4l2-0",
+     640,
+     480,
+     0,
+     {kExposureBias, "Auto Exposure, Bias", OrvexControl_Menu, 0, 24, 1, 12, 25, false},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 2000}}},
-    {"05-logitech-c922-k6.3.txt", "C922 Pro Stream Webcam", "usb---6E8DF1BF", 640, 480, 0,
+    {"05-logitech-c922-k6.3.txt",
+     "C922 Pro Stream Webcam",
+     "usb---6E8DF1BF",
+     640,
+     480,
+     0,
      {kLedMode, "Led1 Mode", OrvexControl_Menu, 4, 4, 1, 0, 1, false},
      {{kControlGain, 80}}},
-    {"07-easycap-em2860-em28xx.txt", "EM2860/SAA711X Reference Design",
-     "bus-usb-bcm2708_usb-1.2", 640, 480, 0,
+    {"07-easycap-em2860-em28xx.txt",
+     "EM2860/SAA711X Reference Design",
+     "bus-usb-bcm2708_usb-1.2",
+     640,
+     480,
+     0,
      {kChromaGain, "Chroma Gain", OrvexControl_Integer, 0, 127, 1, 15, 0, true},
      {{kChromaAgc, 0}, {kChromaGain, 60}}},
-    {"08-compro-videomate-c100-saa7134.txt", "Compro VideoMate C100",
-     "name-Compro_VideoMate_C100", 640, 480, 3, {}, {}},
-    {"09-logitech-c270-k5.4.txt", "UVC Camera (046d:0825)", "usb-046d-0825-0124EF00", 640, 480, 0,
-     {kControlWhiteBalanceTemperature, "White Balance Temperature", OrvexControl_Integer, 0,
-      10000, 10, 1070, 0, true},
+    {"08-compro-videomate-c100-saa7134.txt",
+     "Compro VideoMate C100",
+     "name-Compro_VideoMate_C100",
+     640,
+     480,
+     3,
+     {},
+     {}},
+    {"09-logitech-c270-k5.4.txt",
+     "UVC Camera (046d:0825)",
+     "usb-046d-0825-0124EF00",
+     640,
+     480,
+     0,
+     {kControlWhiteBalanceTemperature, "White Balance Temperature", OrvexControl_Integer, 0, 10000,
+      10, 1070, 0, true},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 300}}},
-    {"12-zstar-zc0301-laptop-module-gspca.txt", "ZC0301 Webcam", "name-ZC0301_Webcam", 320, 240, 0,
+    {"12-zstar-zc0301-laptop-module-gspca.txt",
+     "ZC0301 Webcam",
+     "name-ZC0301_Webcam",
+     320,
+     240,
+     0,
      {kCompressionQuality, "Compression Quality", OrvexControl_Integer, 50, 87, 1, 75, 0, false},
      {{kControlBrightness, 90}}},
 };
@@ -135,8 +175,9 @@ TEST_F(ReplayedCameras, EachIsBoundAsACameraAndKeepsItsSettings)
         ASSERT_EQ(device->GetControls(&controls), S_OK);
         if (camera.control.id != 0) {
             const PageControl& want = camera.control;
-            const auto it = std::find_if(controls.begin(), controls.end(),
-                                         [&](const OrvexControlInfo& c) { return c.id == want.id; });
+            const auto it =
+                std::find_if(controls.begin(), controls.end(),
+                             [&](const OrvexControlInfo& c) { return c.id == want.id; });
             ASSERT_NE(it, controls.end());
             EXPECT_EQ(it->name, want.name);
             EXPECT_EQ(it->type, want.type);

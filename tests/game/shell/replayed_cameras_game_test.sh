@@ -29,7 +29,8 @@ for description in "$cameras"/*.txt; do
   sed 's/^/  /' err.txt
   unexpected=$(grep -v -e "^$description\(:[0-9]*\)\?: " \
     -e '^orvex: .*power line frequency is set to [56]0 Hz$' err.txt || true)
-  if [ "$status" -ne 0 ] || [ "${shown:-0}" -lt 200 ] || [ -n "$unexpected" ]; then
+  # The last frames may still be on their way to the renderer at the stop.
+  if [ "$status" -ne 0 ] || [ "${shown:-0}" -lt 190 ] || [ -n "$unexpected" ]; then
     echo "  FAILED${unexpected:+: unexpected on standard error: $unexpected}"
     failed=1
   fi
