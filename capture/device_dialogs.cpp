@@ -11,6 +11,39 @@
 
 namespace {
 
+// The format the capture pin delivers now, to tell whether a page changed it.
+struct FormatSeen {
+    GUID subtype{};
+    int width = 0, height = 0;
+    bool operator==(const FormatSeen&) const = default;
+};
+
+FormatSeen SeeFormat()
+{
+    FormatSeen seen;
+    AM_MEDIA_TYPE* mt = nullptr;
+    if (g_pStreamConfig && SUCCEEDED(g_pStreamConfig->GetFormat(&mt))) {
+        seen.subtype = mt->subtype;
+        if (mt->formattype == FORMAT_VideoInfo && mt->cbFormat >= sizeof(VIDEOINFOHEADER)) {
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+            seen.width = vih->bmiHeader.biWidth;
+            seen.height = vih->bmiHeader.biHeight;
+        }
+        DeleteMediaType(mt);
+    }
+    return seen;
+}
+
+void FitFrames(int width, int height)
+{
+    IOrvexFrameFit* fitter = nullptr;
+    if (g_pCaptureGraph && SUCCEEDED(g_pCaptureGraph->QueryInterface(
+                               IID_IOrvexFrameFit, reinterpret_cast<void**>(&fitter)))) {
+        fitter->FitFramesTo(width, height);
+        fitter->Release();
+    }
+}
+
 // Shows the pages that specify lists for object in one sheet over the host
 // window, at (x, y) dialog units; lets go of specify. S_OK when the user
 // kept what the pages set ("OK" or "Apply").
@@ -161,8 +194,13 @@ HRESULT orvexShowResolutionDlg()
             PagesOf(g_pStreamConfig,
                     "FAILED(lastHRESULT=0x%x) in g_pStreamConfig->QueryInterface("
                     "IID_ISpecifyPropertyPages, (void **)&pSpecify)\n");
+        const FormatSeen before = SeeFormat();
         if (specify)
             ShowPages(g_pStreamConfig, specify, 0, 0);
+        // A format the user chose is taken as it comes; one brought to the
+        // requested size stays so while it is kept.
+        if (!(SeeFormat() == before))
+            FitFrames(0, 0);
     } else {
         ISpecifyPropertyPages* specify =
             PagesOf(g_pDVDecoder,

@@ -1,7 +1,9 @@
 // Building the capture graph: the chosen device's picture through the
 // frame-tap filter into the video renderer, with an overlay path for a video
 // port and the crossbar and DV decoder found on the way; and its teardown.
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bound_camera.h"
 #include "camera_hold.h"
@@ -9,6 +11,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "dshow/base/media_types.h"
+#include "dshow/graph/frame_fit.h"
 #include "orvex_proxy.h"
 #include "sources.h"
 
@@ -58,8 +61,88 @@ HRESULT BindCurrentSource()
     return result;
 }
 
+// The size of a media type with a VIDEOINFOHEADER; false for another.
+bool SizeOf(const AM_MEDIA_TYPE* mt, int* width, int* height)
+{
+    if (mt == nullptr || mt->formattype != FORMAT_VideoInfo || mt->pbFormat == nullptr ||
+        mt->cbFormat < sizeof(VIDEOINFOHEADER))
+        return false;
+    const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+    *width = vih->bmiHeader.biWidth;
+    *height = std::abs(vih->bmiHeader.biHeight);
+    return *width > 0 && *height > 0;
+}
+
+// "MJPG", "YUY2", "RGB24": what the format page calls a subtype.
+std::string TypeName(const GUID& subtype)
+{
+    if (subtype == MEDIASUBTYPE_RGB24)
+        return "RGB24";
+    std::string name;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((subtype.Data1 >> (8 * i)) & 0xFF);
+        name += c >= ' ' && c < 0x7F ? c : '?';
+    }
+    return name;
+}
+
+// The device offers none of the sizes the chooser tries: the smallest of
+// its formats that is at least the requested size in both sides (else its
+// largest) is taken, and the graph brings its picture to the requested
+// size, so that the filters run at the geometry the host asked for.
+void FitToRequestedSize()
+{
+    int count = 0, capsSize = 0;
+    if (FAILED(g_pStreamConfig->GetNumberOfCapabilities(&count, &capsSize)))
+        return;
+    AM_MEDIA_TYPE* best = nullptr;
+    long long bestArea = 0;
+    bool bestCovers = false;
+    for (int i = 0; i < count; ++i) {
+        AM_MEDIA_TYPE* mt = nullptr;
+        int w = 0, h = 0;
+        if (g_pStreamConfig->GetStreamCaps(i, &mt, nullptr) != S_OK || !SizeOf(mt, &w, &h)) {
+            DeleteMediaType(mt);
+            continue;
+        }
+        const long long area = static_cast<long long>(w) * h;
+        const bool covers = w >= g_nRequestedWidth && h >= g_nRequestedHeight;
+        if (best == nullptr || (covers && (!bestCovers || area < bestArea)) ||
+            (!covers && !bestCovers && area > bestArea)) {
+            DeleteMediaType(best);
+            best = mt;
+            bestArea = area;
+            bestCovers = covers;
+        } else {
+            DeleteMediaType(mt);
+        }
+    }
+    IOrvexFrameFit* fitter = nullptr;
+    int width = 0, height = 0;
+    if (best && SUCCEEDED(g_pStreamConfig->SetFormat(best)) && SizeOf(best, &width, &height) &&
+        SUCCEEDED(g_pCaptureGraph->QueryInterface(IID_IOrvexFrameFit,
+                                                  reinterpret_cast<void**>(&fitter))) &&
+        SUCCEEDED(fitter->FitFramesTo(g_nRequestedWidth, g_nRequestedHeight))) {
+        g_nFrameWidth = g_nRequestedWidth;
+        g_nFrameHeight = g_nRequestedHeight;
+        orvexSetImageGeometry(g_nRequestedWidth, g_nRequestedHeight);
+        const FrameFit fit = PlanFrameFit({width, height}, best->subtype == MEDIASUBTYPE_MJPG,
+                                          {g_nRequestedWidth, g_nRequestedHeight});
+        // Said once: a rebuild on the same camera brings it to size again.
+        static std::string said;
+        const std::string how = DescribeFrameFit(fit, TypeName(best->subtype));
+        if (how != said)
+            std::fprintf(stderr, "orvex: the camera offers none of the sizes tried; %s\n",
+                         how.c_str());
+        said = how;
+    }
+    SafeRelease(fitter);
+    DeleteMediaType(best);
+}
+
 // Chooses the frame size on the bound source's capture pin: 0 when a size
-// was accepted, 1 when the device keeps its current format.
+// was accepted, 1 when none was and the picture is brought to the
+// requested size (or, failing that, the device keeps its current format).
 HRESULT ChooseFrameSize()
 {
     AM_MEDIA_TYPE* mt = nullptr;
@@ -72,6 +155,8 @@ HRESULT ChooseFrameSize()
         g_nFrameHeight = vih->bmiHeader.biHeight;
         orvexSetImageGeometry(g_nRequestedWidth, g_nRequestedHeight);
         result = S_OK;
+    } else if (mt->formattype == FORMAT_VideoInfo) {
+        FitToRequestedSize();
     }
     DeleteMediaType(mt);
     return result;

@@ -70,6 +70,23 @@ inline constexpr CLSID CLSID_OrvexDeviceControlsPage{
 
 // The ids and the rules of writing them: dshow/devices/control_rules.h.
 
+// ---- frames brought to a size -------------------------------------------------
+//
+// The capture graph builder answers QueryInterface(IID_IOrvexFrameFit): a
+// stream it renders to an intermediate filter afterwards reaches that
+// filter at width x height, whatever the source delivers: the picture cut
+// to that aspect around its centre and scaled (dshow/graph/frame_fit.h).
+// 0 x 0: as the source delivers it (the default).
+
+// {3C9A51E4-7D02-4B8F-A6E3-15F0C2D84B97}
+inline constexpr IID IID_IOrvexFrameFit{
+    0x3C9A51E4, 0x7D02, 0x4B8F, {0xA6, 0xE3, 0x15, 0xF0, 0xC2, 0xD8, 0x4B, 0x97}};
+
+struct IOrvexFrameFit : IUnknown {
+    // E_INVALIDARG for a side below 0 or above 4096, or one side 0 alone.
+    virtual HRESULT FitFramesTo(int width, int height) = 0;
+};
+
 // ---- the format control's log --------------------------------------------------
 //
 // What a capture pin's format control was asked, for tests and diagnostics;

@@ -117,36 +117,74 @@ TEST_F(CaptureGraphTest, SizeFallbackDescribesTheFrames)
     EXPECT_EQ(filter.height, 240);
 }
 
-// Left as they were by the build; filters still never run with a geometry
-// that does not describe their frames.
-TEST_F(CaptureGraphTest, DeviceRefusingEverySizeKeepsItsFormat)
+// A device that takes none of the sizes tried: its format nearest above the
+// requested size is taken and the graph brings its picture to the requested
+// size, the geometry the filters run with. A format block of another kind
+// is left as it was (the build cannot read its size); filters still never
+// run with a geometry that does not describe their frames.
+TEST_F(CaptureGraphTest, DeviceRefusingEverySizeIsBroughtToTheRequestedSize)
 {
-    for (const char* line : {"name=Odd; kind=pattern; sizes=100x80\n",
-                             "name=Other; kind=pattern; sizes=100x80; format=other\n"}) {
-        SCOPED_TRACE(line);
-        Devices(line);
+    struct Size {
+        int width, height;
+    };
+    struct Case {
+        const char* line;
+        int setFormatCalls;  // the five sizes tried, then the one taken
+        int geometry;        // the width the build gives the filters
+        Size frames;
+        Size taken;  // the device's format
+    };
+    const Case cases[] = {
+        {"name=Odd; kind=pattern; sizes=100x80\n", 6, 320, {320, 240}, {100, 80}},
+        {"name=Wide; kind=demo; formats=MJPG 640x360, MJPG 1280x720, MJPG 1920x1080\n",
+         6,
+         320,
+         {320, 240},
+         {640, 360}},
+        {"name=Large; kind=demo; formats=MJPG 1920x1080, YUY2 1280x720\n",
+         6,
+         320,
+         {320, 240},
+         {1280, 720}},
+        {"name=Other; kind=pattern; sizes=100x80; format=other\n", 0, 0, {100, 80}, {100, 80}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        Devices(c.line);
         orvexSetImageGeometry(0, 0);
+        g_nFrameWidth = g_nFrameHeight = 0;
         orvexSetResolution(320, 240);
+        testing::internal::CaptureStderr();
         ASSERT_EQ(orvexInitialize(Window()), S_OK);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(g_nCaptureState, kCaptureReady);
-        EXPECT_EQ(OrvexFilterAccess::Width(), 0);
-        EXPECT_EQ(g_nFrameWidth, 0);
+        EXPECT_EQ(OrvexFilterAccess::Width(), c.geometry);
+        EXPECT_EQ(g_nFrameWidth, c.geometry);
         EXPECT_EQ(g_nRequestedWidth, 320);
+        EXPECT_EQ(said.find("the camera offers none of the sizes tried") != std::string::npos,
+                  c.geometry != 0)
+            << said;
         IOrvexFormatLog* log = nullptr;
         ASSERT_EQ(
             g_pStreamConfig->QueryInterface(IID_IOrvexFormatLog, reinterpret_cast<void**>(&log)),
             S_OK);
-        // A format block of another kind is not written at all.
-        const bool other = std::string(line).find("format=other") != std::string::npos;
-        EXPECT_EQ(log->SetFormatCalls(), other ? 0 : 5);
+        EXPECT_EQ(log->SetFormatCalls(), c.setFormatCalls);
         log->Release();
+        AM_MEDIA_TYPE* mt = nullptr;
+        ASSERT_EQ(g_pStreamConfig->GetFormat(&mt), S_OK);
+        if (mt->formattype == FORMAT_VideoInfo) {
+            const auto* vih = reinterpret_cast<const VIDEOINFOHEADER*>(mt->pbFormat);
+            EXPECT_EQ(vih->bmiHeader.biWidth, c.taken.width);
+            EXPECT_EQ(std::abs(vih->bmiHeader.biHeight), c.taken.height);
+        }
+        DeleteMediaType(mt);
 
         RecordingFilter& filter = NewFilter();
         orvexPushFilter(&filter);
         ASSERT_EQ(orvexStartCapture(), S_OK);
         EXPECT_TRUE(RunUntil([&] { return filter.frames > 0; }));
-        EXPECT_EQ(filter.width, 100);
-        EXPECT_EQ(filter.height, 80);
+        EXPECT_EQ(filter.width, c.frames.width);
+        EXPECT_EQ(filter.height, c.frames.height);
         orvexFinalize();
         orvexPopFilter();
         g_hWnd = nullptr;

@@ -81,7 +81,8 @@ protected:
 }  // namespace
 
 // 352 x 288 from the library's table, and 350 x 288 from a device that offers
-// nothing else, whose rows of 1050 bytes are padded to 1052.
+// nothing else, asked for at that size, whose rows of 1050 bytes are padded
+// to 1052.
 INSTANTIATE_TEST_SUITE_P(Sizes, SnapshotCaptureTest, ::testing::Values("352x288", "350x288"));
 
 TEST_P(SnapshotCaptureTest, TheSnapshotIsTheFrameUpright)
@@ -92,7 +93,8 @@ TEST_P(SnapshotCaptureTest, TheSnapshotIsTheFrameUpright)
     std::ofstream(devices) << "name=Bars; kind=pattern; pattern=smpte; sizes=" << size << "\n";
     setenv("ORVEX_VIRTUAL_DEVICES", devices.c_str(), 1);
     orvexEnumerateSources();
-    orvexSetResolution(352, 288);
+    // Asked for at its own size, the odd one is taken as it is.
+    orvexSetResolution(width, height);
     ASSERT_EQ(orvexInitialize(reinterpret_cast<HWND>(&window_)), S_OK);
 
     orvexPushFilter(&snapshot);

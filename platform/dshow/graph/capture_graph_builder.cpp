@@ -110,7 +110,9 @@ SourceFormat FormatOf(IBaseFilter* source, IPin* out)
     return f;
 }
 
-class CCaptureGraphBuilder final : public CUnknown, public ICaptureGraphBuilder2 {
+class CCaptureGraphBuilder final : public CUnknown,
+                                   public ICaptureGraphBuilder2,
+                                   public IOrvexFrameFit {
 public:
     CCaptureGraphBuilder() : CUnknown("Capture graph builder", nullptr) {}
     ~CCaptureGraphBuilder() override
@@ -123,7 +125,18 @@ public:
     {
         if (riid == IID_ICaptureGraphBuilder2)
             return GetInterface(static_cast<ICaptureGraphBuilder2*>(this), ppv);
+        if (riid == IID_IOrvexFrameFit)
+            return GetInterface(static_cast<IOrvexFrameFit*>(this), ppv);
         return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+    }
+
+    HRESULT FitFramesTo(int width, int height) override
+    {
+        if (width < 0 || height < 0 || width > 4096 || height > 4096 ||
+            (width == 0) != (height == 0))
+            return E_INVALIDARG;
+        m_fit = {width, height};
+        return S_OK;
     }
 
     HRESULT SetFiltergraph(IGraphBuilder* graph) override
@@ -159,6 +172,7 @@ private:
     HRESULT Chain(const std::vector<IBaseFilter*>& filters, IPin* out);
 
     IGraphBuilder* m_pGraph = nullptr;
+    FrameSize m_fit;  // 0 x 0: frames as the source delivers them
 };
 
 // The filter itself first, then the filters connected to it, nearest first.
@@ -289,8 +303,14 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
     // Before a frame converter the decompressor writes the rows bottom-up
     // itself, sparing the converter a pass over the frame.
     const bool bottomUp = format.subtype == MEDIASUBTYPE_MJPG && intermediate != nullptr;
+    // Frames brought to the size asked for, where the source's differs.
+    const FrameSize size{format.width, format.height};
+    const bool fitted = intermediate != nullptr && m_fit.width > 0 && size.width > 0 &&
+                        !(size == m_fit) && format.subtype != MEDIASUBTYPE_dvsd;
+    const FrameFit fit = PlanFrameFit(size, format.subtype == MEDIASUBTYPE_MJPG, m_fit);
     if (format.subtype == MEDIASUBTYPE_MJPG)
-        hr = AddNew(bottomUp ? MakeBottomUpJpegDecoder() : MakeElementFilter(CLSID_MjpegDec),
+        hr = AddNew(bottomUp ? MakeBottomUpJpegDecoder(fitted ? fit.jpegScale : 1)
+                             : MakeElementFilter(CLSID_MjpegDec),
                     "MJPEG Decompressor", &added);
     else if (format.subtype == MEDIASUBTYPE_dvsd)
         hr = AddNew(MakeElementFilter(CLSID_DVVideoCodec), "DV Video Decoder", &added);
@@ -300,9 +320,10 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
         // A DV decoder's display size decides the frame size: the
         // converter keeps whatever size it delivers.
         const bool sized = format.subtype != MEDIASUBTYPE_dvsd;
-        hr = AddNew(
-            MakeFrameConverter(sized ? format.width : 0, sized ? format.height : 0, !bottomUp),
-            "Frame Converter", &added);
+        hr = AddNew(fitted ? MakeFittingConverter(fit, !bottomUp)
+                           : MakeFrameConverter(sized ? format.width : 0, sized ? format.height : 0,
+                                                !bottomUp),
+                    "Frame Converter", &added);
         if (SUCCEEDED(hr)) {
             path.push_back(added.back());
             path.push_back(intermediate);

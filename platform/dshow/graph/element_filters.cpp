@@ -189,10 +189,11 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid)
     return nullptr;
 }
 
-IBaseFilter* MakeBottomUpJpegDecoder()
+IBaseFilter* MakeBottomUpJpegDecoder(int scale)
 {
     return AsFilter(
-        new CElementFilter("MJPEG decompressor", CLSID_MjpegDec, "orvexjpegdec bottom-up=true"));
+        new CElementFilter("MJPEG decompressor", CLSID_MjpegDec,
+                           "orvexjpegdec bottom-up=true scale=" + std::to_string(scale)));
 }
 
 IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
@@ -206,6 +207,21 @@ IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
         "Frame converter", CLSID_FrameConverter,
         turned ? "videoconvert ! videoscale ! " + caps + " ! orvexflip"
                : "videoconvert ! videoscale ! capsfilter caps=\"" + caps + "\""));
+}
+
+IBaseFilter* MakeFittingConverter(const FrameFit& fit, bool turned)
+{
+    // Rows that come bottom-up have the picture's top at their end.
+    const int top = turned ? fit.top : fit.bottom, bottom = turned ? fit.bottom : fit.top;
+    const std::string caps = "video/x-raw,format=BGR,width=" + std::to_string(fit.target.width) +
+                             ",height=" + std::to_string(fit.target.height);
+    const std::string cut = "videocrop left=" + std::to_string(fit.left) +
+                            " right=" + std::to_string(fit.right) + " top=" + std::to_string(top) +
+                            " bottom=" + std::to_string(bottom);
+    return AsFilter(new CElementFilter(
+        "Frame converter", CLSID_FrameConverter,
+        "videoconvert ! " + cut + " ! videoscale ! " +
+            (turned ? caps + " ! orvexflip" : "capsfilter caps=\"" + caps + "\"")));
 }
 
 IBaseFilter* MakeDisplayConverter()

@@ -10,6 +10,7 @@
 
 #include "dshow/base/filter_base.h"
 #include "dshow/dshow.h"
+#include "dshow/graph/frame_fit.h"
 
 class CElementFilter : public CGraphFilterBase {
 public:
@@ -38,9 +39,12 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid);
 // turned: false when the frames come bottom-up already (see
 // MakeBottomUpJpegDecoder).
 IBaseFilter* MakeFrameConverter(int width, int height, bool turned = true);
+// The same, cutting the decoded picture as the fit says and scaling it to
+// the fit's target.
+IBaseFilter* MakeFittingConverter(const FrameFit& fit, bool turned);
 // The Motion-JPEG decompressor writing its rows last first, for a frame
-// converter that does not turn them.
-IBaseFilter* MakeBottomUpJpegDecoder();
+// converter that does not turn them; scale: decoding at 1/scale.
+IBaseFilter* MakeBottomUpJpegDecoder(int scale = 1);
 // Behind it: the picture turned upright again, for the renderer.
 IBaseFilter* MakeDisplayConverter();
 
@@ -51,4 +55,4 @@ IBaseFilter* MakeColourConverter();
 void RegisterVerticalFlip();
 // Makes the element "orvexjpegdec" (Motion-JPEG to packed BGR) known to
 // GStreamer.
-void RegisterJpegDecoder();
+COM_API void RegisterJpegDecoder();

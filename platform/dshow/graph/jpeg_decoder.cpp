@@ -5,7 +5,10 @@
 // A frame that does not decode (a camera's cut-off or damaged picture) is
 // dropped, and capture goes on with the next. With "bottom-up" set the rows
 // are written last first, as the frame tap wants them, which spares the
-// frame converter its own pass turning them.
+// frame converter its own pass turning them. With "scale" set to 2, 4 or 8
+// the picture is decoded at that fraction of its size by the decoder's own
+// reduced transform, far less work than decoding it whole and scaling it
+// after.
 #include <gst/base/gstbasetransform.h>
 #include <gst/gst.h>
 #include <gst/video/video.h>
@@ -33,9 +36,10 @@ struct OrvexJpegDecoder {
     GstVideoInfo out;
     std::vector<JSAMPROW>* rows;
     gboolean bottomUp;
+    int scale;  // 1, 2, 4 or 8; fixed before negotiation
 };
 
-enum { kPropBottomUp = 1 };
+enum { kPropBottomUp = 1, kPropScale };
 struct OrvexJpegDecoderClass {
     GstBaseTransformClass parent;
 };
@@ -63,18 +67,57 @@ void EscapeOnError(j_common_ptr info)
 // The library's warnings about damaged data would go to standard error.
 void Quiet(j_common_ptr) {}
 
-// The same size and rate on the other side, in the other format.
-GstCaps* TransformCaps(GstBaseTransform*, GstPadDirection direction, GstCaps* caps, GstCaps* filter)
+// libjpeg's output size at 1/scale: rounded up.
+int Reduced(int side, int scale)
 {
+    return (side + scale - 1) / scale;
+}
+
+// A width or height on the other side: reduced towards the decoded frames,
+// every size that reduces to it towards the pictures.
+void SetSide(GstStructure* to, const char* field, const GValue* v, int scale, bool decoded)
+{
+    int lo, hi;
+    if (G_VALUE_HOLDS_INT(v)) {
+        lo = hi = g_value_get_int(v);
+    } else if (GST_VALUE_HOLDS_INT_RANGE(v)) {
+        lo = gst_value_get_int_range_min(v);
+        hi = gst_value_get_int_range_max(v);
+    } else {
+        gst_structure_set_value(to, field, v);
+        return;
+    }
+    if (decoded) {
+        lo = Reduced(lo, scale);
+        hi = Reduced(hi, scale);
+    } else {
+        lo = (lo - 1) * scale + 1;
+        hi = hi * scale;
+    }
+    if (lo == hi)
+        gst_structure_set(to, field, G_TYPE_INT, lo, nullptr);
+    else
+        gst_structure_set(to, field, GST_TYPE_INT_RANGE, lo, hi, nullptr);
+}
+
+// The same size (reduced by the scale) and rate on the other side, in the
+// other format.
+GstCaps* TransformCaps(GstBaseTransform* trans, GstPadDirection direction, GstCaps* caps,
+                       GstCaps* filter)
+{
+    const int scale = Self(trans)->scale;
+    const bool toDecoded = direction == GST_PAD_SINK;
     GstCaps* result = gst_caps_new_empty();
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
         const GstStructure* s = gst_caps_get_structure(caps, i);
-        GstStructure* t =
-            gst_structure_new_empty(direction == GST_PAD_SINK ? "video/x-raw" : "image/jpeg");
-        for (const char* field : {"width", "height", "framerate", "pixel-aspect-ratio"})
+        GstStructure* t = gst_structure_new_empty(toDecoded ? "video/x-raw" : "image/jpeg");
+        for (const char* field : {"width", "height"})
+            if (const GValue* v = gst_structure_get_value(s, field))
+                SetSide(t, field, v, scale, toDecoded);
+        for (const char* field : {"framerate", "pixel-aspect-ratio"})
             if (const GValue* v = gst_structure_get_value(s, field))
                 gst_structure_set_value(t, field, v);
-        if (direction == GST_PAD_SINK)
+        if (toDecoded)
             gst_structure_set(t, "format", G_TYPE_STRING, "BGR", nullptr);
         gst_caps_append_structure(result, t);
     }
@@ -135,10 +178,14 @@ bool Decode(OrvexJpegDecoder* self, const guint8* data, gsize size, JSAMPROW* ro
     }
     jpeg_mem_src(d, data, static_cast<unsigned long>(size));
     jpeg_read_header(d, TRUE);
-    if (static_cast<int>(d->image_width) != width || static_cast<int>(d->image_height) != height) {
+    const int scale = self->scale;
+    if (Reduced(static_cast<int>(d->image_width), scale) != width ||
+        Reduced(static_cast<int>(d->image_height), scale) != height) {
         jpeg_abort_decompress(d);
         return false;
     }
+    d->scale_num = 1;
+    d->scale_denom = static_cast<unsigned>(scale);
     d->out_color_space = JCS_EXT_BGR;
     d->dct_method = JDCT_IFAST;
     d->do_fancy_upsampling = FALSE;
@@ -180,16 +227,23 @@ GstFlowReturn Transform(GstBaseTransform* trans, GstBuffer* in, GstBuffer* out)
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
 {
-    if (id == kPropBottomUp)
+    if (id == kPropBottomUp) {
         Self(object)->bottomUp = g_value_get_boolean(value);
-    else
+    } else if (id == kPropScale) {
+        // Only what libjpeg reduces by in its transform: 1, 2, 4, 8.
+        const int scale = g_value_get_int(value);
+        Self(object)->scale = scale >= 8 ? 8 : scale >= 4 ? 4 : scale >= 2 ? 2 : 1;
+    } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
 }
 
 void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
 {
     if (id == kPropBottomUp)
         g_value_set_boolean(value, Self(object)->bottomUp);
+    else if (id == kPropScale)
+        g_value_set_int(value, Self(object)->scale);
     else
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
 }
@@ -203,6 +257,10 @@ void orvex_jpeg_decoder_class_init(OrvexJpegDecoderClass* klass)
         object, kPropBottomUp,
         g_param_spec_boolean("bottom-up", "Bottom up", "Write the rows last first", FALSE,
                              GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        object, kPropScale,
+        g_param_spec_int("scale", "Scale", "Decode at 1/scale of the size (1, 2, 4 or 8)", 1, 8, 1,
+                         GParamFlags(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     auto* element = GST_ELEMENT_CLASS(klass);
     gst_element_class_add_static_pad_template(element, &g_sink);
     gst_element_class_add_static_pad_template(element, &g_src);
@@ -225,6 +283,7 @@ void orvex_jpeg_decoder_init(OrvexJpegDecoder* self)
     self->errors = nullptr;
     self->rows = nullptr;
     self->bottomUp = FALSE;
+    self->scale = 1;
     gst_video_info_init(&self->out);
 }
 
