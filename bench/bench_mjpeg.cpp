@@ -1,19 +1,26 @@
-// What a webcam's Motion-JPEG costs the game: the same JPEG pictures, made
-// once from the demo camera at 640 x 480 and delivered unchanged at 30
-// frames a second by a virtual device of kind mjpeg, read by
-//   game: orvex --headless, the game filter on the stack, the device decoded
-//         by the capture graph as a camera's Motion-JPEG is, and
-//   bare: a plain pipeline, the same source ! jpegdec ! videoconvert !
-//         fakesink (synchronised, as the headless renderer's is),
-// each in a process of its own, in alternating turns, in one run. A turn's
-// figure is the process's CPU time (every thread's, from the scheduler's
-// statistics in /proc) over a window of its steady state, divided by the frames of that
-// window (30 a second); the whole run's CPU time per frame (start-up and
-// exit included, from wait4) is printed beside it. Then the medians, and the
-// game's cost over the bare pipeline's.
+// What a webcam's Motion-JPEG costs the game: JPEG pictures, made once from
+// the demo camera and delivered unchanged at 30 frames a second by a virtual
+// device of kind mjpeg. Two comparisons:
+//   game against bare, at 640 x 480:
+//     game: orvex --headless --size 640x480, the game filter on the stack,
+//           the device decoded by the capture graph as a camera's
+//           Motion-JPEG is, and
+//     bare: a plain pipeline, the same source ! jpegdec ! videoconvert !
+//           fakesink (synchronised, as the headless renderer's is);
+//   --fit: a camera that offers only 1280 x 720 against one of 640 x 480,
+//     the game asking for its usual 352 x 288 of both: the first is brought
+//     to that size by the graph (decoded at 1/2, cut and scaled), the second
+//     plays at 640 x 480, one of the sizes tried.
+// Each side runs in a process of its own, in alternating turns, in one run.
+// A turn's figure is the process's CPU time (every thread's, from the
+// scheduler's statistics in /proc) over a window of its steady state,
+// divided by the frames of that window (30 a second); the whole run's CPU
+// time per frame (start-up and exit included, from wait4) is printed beside
+// it, and for games their median delay from capture to the renderer (from
+// --stats). Then the medians, and the first side's over the second's.
 //
-//   bench_mjpeg [FRAMES [TURNS]]   (450 frames a turn, 5 turns by default)
-//   bench_mjpeg --bare FILE FRAMES (the bare pipeline, run by the above)
+//   bench_mjpeg [--fit] [FRAMES [TURNS]]  (450 frames a turn, 5 turns)
+//   bench_mjpeg --bare FILE FRAMES        (the bare pipeline, run by the above)
 #include <gst/gst.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -41,6 +48,7 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kWidth = 640, kHeight = 480;
+constexpr int kWideWidth = 1280, kWideHeight = 720;
 constexpr int kFps = 30;
 constexpr int kPictures = 150;  // five seconds of the walk, played in a loop
 // The window over which CPU time is taken: from kSkipSeconds after the
@@ -97,11 +105,11 @@ int RunBare(const char* file, long frames)
 
 // ---- the run --------------------------------------------------------------------
 
-// The JPEG pictures both sides read: the demo camera's walk, encoded once,
-// laid one after another.
-bool MakePictures(const fs::path& file)
+// The JPEG pictures the sides read: the demo camera's walk at that size,
+// encoded once, laid one after another.
+bool MakePictures(const fs::path& file, int width, int height)
 {
-    GstElement* camera = MakeDemoCameraElement(kScript, kWidth, kHeight, false);
+    GstElement* camera = MakeDemoCameraElement(kScript, width, height, false);
     GstElement* pipeline = gst_pipeline_new(nullptr);
     GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
     GstElement* encode = gst_element_factory_make("jpegenc", nullptr);
@@ -150,11 +158,12 @@ struct Result {
     double wholeMsPerFrame = 0;   // start to exit
 };
 
-Result RunChild(const std::vector<std::string>& args, const fs::path& log, long frames)
+Result RunChild(const std::vector<std::string>& args, const std::vector<std::string>& env,
+                const fs::path& log, long frames)
 {
     Result r;
     const auto start = Clock::now();
-    const pid_t pid = StartLogged(args, {}, log);
+    const pid_t pid = StartLogged(args, env, log);
     const auto at = [&](double seconds) {
         return start + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
     };
@@ -177,6 +186,78 @@ Result RunChild(const std::vector<std::string>& args, const fs::path& log, long 
     return r;
 }
 
+// The last median delay a game's --stats wrote into its log; < 0 for none.
+double LastDelayMedian(const fs::path& log)
+{
+    std::ifstream in(log);
+    std::string line;
+    double median = -1;
+    const std::string lead = "Delay from capture to the renderer in ms: median ";
+    while (std::getline(in, line))
+        if (line.rfind(lead, 0) == 0)
+            median = std::atof(line.c_str() + lead.size());
+    return median;
+}
+
+// One side of a comparison: its program, its environment, and whether it
+// is a game (whose delay is read).
+struct Side {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    bool game;
+    std::vector<double> window, whole, delay;
+};
+
+// Runs both sides in alternating turns; false when a run failed.
+bool Compare(Side sides[2], const fs::path& dir, long frames, int turns)
+{
+    int failures = 0;
+    for (int turn = 1; turn <= turns; ++turn) {
+        // Which goes first alternates, so that neither always meets the
+        // other's leftovers.
+        for (int i = 0; i < 2; ++i) {
+            Side& side = sides[(i == 0) == (turn % 2 == 1) ? 0 : 1];
+            const fs::path log = dir / (std::string(side.name) + ".log");
+            const Result r = RunChild(side.args, side.env, log, frames);
+            const double delay = side.game ? LastDelayMedian(log) : -1;
+            std::printf("turn %d %-5s: %6.3f ms CPU a frame (steady), %6.3f ms (whole run)", turn,
+                        side.name, r.windowMsPerFrame, r.wholeMsPerFrame);
+            if (delay >= 0)
+                std::printf(", delay median %.3f ms", delay);
+            std::printf("%s\n", r.ok ? "" : "  FAILED");
+            std::fflush(stdout);
+            failures += !r.ok;
+            side.window.push_back(r.windowMsPerFrame);
+            side.whole.push_back(r.wholeMsPerFrame);
+            if (delay >= 0)
+                side.delay.push_back(delay);
+        }
+    }
+    const double a = Median(sides[0].window, 0), b = Median(sides[1].window, 0);
+    std::printf(
+        "medians, steady: %s %.3f ms, %s %.3f ms a frame: %s costs %.3f ms more (%.3fx)\n"
+        "medians, whole run: %s %.3f ms, %s %.3f ms a frame\n",
+        sides[0].name, a, sides[1].name, b, sides[0].name, a - b, b > 0 ? a / b : 0.0,
+        sides[0].name, Median(sides[0].whole, 0), sides[1].name, Median(sides[1].whole, 0));
+    if (sides[0].game && sides[1].game) {
+        const double da = Median(sides[0].delay, -1), db = Median(sides[1].delay, -1);
+        std::printf("medians, delay from capture to the renderer: %s %.3f ms, %s %.3f ms (%.3fx)\n",
+                    sides[0].name, da, sides[1].name, db, db > 0 ? da / db : 0.0);
+    }
+    return failures == 0;
+}
+
+// A devices file of one Motion-JPEG camera offering only the pictures' size.
+fs::path DevicesFile(const fs::path& dir, const char* name, const fs::path& pictures, int width,
+                     int height)
+{
+    const fs::path file = dir / name;
+    std::ofstream(file) << "name=Webcam; kind=mjpeg; file=" << pictures.string()
+                        << "; formats=MJPG " << width << "x" << height << "\n";
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -184,10 +265,12 @@ int main(int argc, char** argv)
     gst_init(&argc, &argv);
     if (argc == 4 && std::string(argv[1]) == "--bare")
         return RunBare(argv[2], std::atol(argv[3]));
-    const long frames = argc > 1 ? std::atol(argv[1]) : 450;
-    const int turns = argc > 2 ? std::atoi(argv[2]) : 5;
+    const bool fit = argc > 1 && std::string(argv[1]) == "--fit";
+    const int first = fit ? 2 : 1;
+    const long frames = argc > first ? std::atol(argv[first]) : 450;
+    const int turns = argc > first + 1 ? std::atoi(argv[first + 1]) : 5;
     if (frames < 6 * kFps || turns < 1) {
-        std::fprintf(stderr, "usage: bench_mjpeg [FRAMES (>= 180) [TURNS (>= 1)]]\n");
+        std::fprintf(stderr, "usage: bench_mjpeg [--fit] [FRAMES (>= 180) [TURNS (>= 1)]]\n");
         return 2;
     }
     RegisterFrameTapModule(PROXY_MODULE);  // inherited through ORVEX_REGISTRY
@@ -196,13 +279,13 @@ int main(int argc, char** argv)
     for (const char* folder : {"images", "sounds"})
         fs::create_directory_symlink(fs::path(ORVEX_ASSET_DIR) / folder, dir / folder);
     const fs::path pictures = dir / "walk.mjpg";
-    if (!MakePictures(pictures)) {
-        std::fprintf(stderr, "bench_mjpeg: cannot make %s\n", pictures.c_str());
+    const fs::path wide = dir / "walk-wide.mjpg";
+    if (!MakePictures(pictures, kWidth, kHeight) ||
+        (fit && !MakePictures(wide, kWideWidth, kWideHeight))) {
+        std::fprintf(stderr, "bench_mjpeg: cannot make the pictures in %s\n", dir.c_str());
         return 1;
     }
-    std::ofstream(dir / "devices") << "name=Webcam; kind=mjpeg; file=" << pictures.string()
-                                   << "; formats=MJPG " << kWidth << "x" << kHeight << "\n";
-    setenv("ORVEX_VIRTUAL_DEVICES", (dir / "devices").c_str(), 1);
+    const fs::path devices = DevicesFile(dir, "devices", pictures, kWidth, kHeight);
     setenv("ORVEX_REAL_DEVICES", "0", 1);
     setenv("ALSOFT_DRIVERS", "null", 0);
     fs::current_path(dir);
@@ -210,33 +293,31 @@ int main(int argc, char** argv)
                 pictures.c_str(), static_cast<long>(fs::file_size(pictures)), kPictures, turns,
                 dir.c_str());
 
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::vector<std::string> game = {ORVEX_GAME, "--headless", "--size",
-                                           size,       "--frames",   std::to_string(frames)};
-    const std::vector<std::string> bare = {fs::canonical("/proc/self/exe").string(), "--bare",
-                                           pictures.string(), std::to_string(frames)};
-    std::vector<double> gameWindow, bareWindow, gameWhole, bareWhole;
-    int failures = 0;
-    for (int turn = 1; turn <= turns; ++turn) {
-        // Which goes first alternates, so that neither always meets the
-        // other's leftovers.
-        for (int side = 0; side < 2; ++side) {
-            const bool isGame = (side == 0) == (turn % 2 == 1);
-            const Result r =
-                RunChild(isGame ? game : bare, dir / (isGame ? "game.log" : "bare.log"), frames);
-            std::printf("turn %d %-4s: %6.3f ms CPU a frame (steady), %6.3f ms (whole run)%s\n",
-                        turn, isGame ? "game" : "bare", r.windowMsPerFrame, r.wholeMsPerFrame,
-                        r.ok ? "" : "  FAILED");
-            std::fflush(stdout);
-            failures += !r.ok;
-            (isGame ? gameWindow : bareWindow).push_back(r.windowMsPerFrame);
-            (isGame ? gameWhole : bareWhole).push_back(r.wholeMsPerFrame);
-        }
+    const std::string count = std::to_string(frames);
+    const std::string devicesVar = "ORVEX_VIRTUAL_DEVICES=" + devices.string();
+    Side sides[2];
+    if (fit) {
+        const fs::path wideDevices =
+            DevicesFile(dir, "devices-wide", wide, kWideWidth, kWideHeight);
+        const std::vector<std::string> game = {ORVEX_GAME, "--headless", "--stats", "--frames",
+                                               count};
+        sides[0] = {"1280", game, {"ORVEX_VIRTUAL_DEVICES=" + wideDevices.string()}, true, {},
+                    {},     {}};
+        sides[1] = {"640", game, {devicesVar}, true, {}, {}, {}};
+    } else {
+        const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+        sides[0] = {"game",
+                    {ORVEX_GAME, "--headless", "--stats", "--size", size, "--frames", count},
+                    {devicesVar},
+                    true,
+                    {},
+                    {},
+                    {}};
+        sides[1] = {
+            "bare", {fs::canonical("/proc/self/exe").string(), "--bare", pictures.string(), count},
+            {},     false,
+            {},     {},
+            {}};
     }
-    const double g = Median(gameWindow, 0), b = Median(bareWindow, 0);
-    std::printf(
-        "medians, steady: game %.3f ms, bare %.3f ms a frame: the game costs %.3f ms more "
-        "(%.3fx)\nmedians, whole run: game %.3f ms, bare %.3f ms a frame\n",
-        g, b, g - b, b > 0 ? g / b : 0.0, Median(gameWhole, 0), Median(bareWhole, 0));
-    return failures == 0 ? 0 : 1;
+    return Compare(sides, dir, frames, turns) ? 0 : 1;
 }
