@@ -16,7 +16,7 @@
 
 namespace {
 
-// One control as the device controls page reads it; id 0: none.
+// One control as the device controls page reads it.
 struct PageControl {
     long id = 0;
     const char* name = "";
@@ -32,80 +32,59 @@ struct Camera {
     const char* key;    // its per-camera settings file, from its identity
     int width, height;  // the frames taken when the game asks for 352 x 288
     long inputs;        // its crossbar's; 0: it has none
-    PageControl control;
+    std::vector<PageControl> controls;
     std::vector<std::pair<long, long>> saved;  // set on the page in this order
 };
 
-constexpr long kChromaAgc = 0x0098091D, kChromaGain = 0x00980924, kLedMode = 0x0A046D05;
-constexpr long kExposureBias = 0x009A0913, kCompressionQuality = 0x009D0903;
+constexpr long kChromaAgc = 0x0098091D, kChromaGain = 0x00980924, kLedMode = 0x0A046D05,
+               kLedFrequency = 0x0A046D06, kHue = 0x00980903, kRotate = 0x00980922;
+constexpr long kExposureBias = 0x009A0913, kIso = 0x009A0917, kCompressionQuality = 0x009D0903;
+constexpr long kPan = 0x009A0908, kZoom = 0x009A090D;
+constexpr auto kInt = OrvexControl_Integer, kMenu = OrvexControl_Menu, kBool = OrvexControl_Boolean;
 
+// clang-format off
 const Camera kCameras[] = {
-    {"01-logitech-c920-k6.5.txt",
-     "HD Pro Webcam C920",
-     "usb---B61DEDAF",
-     352,
-     288,
-     0,
-     {kControlExposureAuto, "Auto Exposure", OrvexControl_Menu, 0, 3, 1, 3, 2, false},
+    {"01-logitech-c920-k6.5.txt", "HD Pro Webcam C920", "usb---B61DEDAF", 352, 288, 0,
+     {{kControlExposureAuto, "Auto Exposure", kMenu, 0, 3, 1, 3, 2, false},
+      {kPan, "Pan, Absolute", kInt, -36000, 36000, 3600, 0, 0, false},
+      {kControlFocusAbsolute, "Focus, Absolute", kInt, 0, 250, 5, 0, 0, true}},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 500}}},
-    {"02-buffalo-bswhd06m.txt",
-     "BUFFALO BSWHD06M USB Camera",
-     "bus-usb-0000_01_00.0-1.4",
-     352,
-     288,
-     0,
-     {kControlBrightness, "Brightness", OrvexControl_Integer, -255, 255, 1, -4, 0, false},
+    {"02-buffalo-bswhd06m.txt", "BUFFALO BSWHD06M USB Camera", "bus-usb-0000_01_00.0-1.4", 352,
+     288, 0,
+     {{kControlBrightness, "Brightness", kInt, -255, 255, 1, -4, 0, false},
+      {kHue, "Hue", kInt, -16000, 16000, 1, 0, 0, false},
+      {kControlWhiteBalanceTemperature, "White Balance Temperature", kInt, 2500, 7000, 1, 5000, 0,
+       true}},
      {{kControlWhiteBalanceAuto, 0}, {kControlWhiteBalanceTemperature, 4000}}},
-    {"03-rpi-camera-bcm2835-mmal.txt",
-     "mmal service 16.1",
-     "bus-platform_bcm2835-v4l2-0",
-     640,
-     480,
-     0,
-     {kExposureBias, "Auto Exposure, Bias", OrvexControl_Menu, 0, 24, 1, 12, 25, false},
+    {"03-rpi-camera-bcm2835-mmal.txt", "mmal service 16.1", "bus-platform_bcm2835-v4l2-0", 640,
+     480, 0,
+     {{kExposureBias, "Auto Exposure, Bias", kMenu, 0, 24, 1, 12, 25, false},
+      {kIso, "ISO Sensitivity", kMenu, 0, 4, 1, 0, 5, false},
+      {kRotate, "Rotate", kInt, 0, 360, 90, 0, 0, false}},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 2000}}},
-    {"05-logitech-c922-k6.3.txt",
-     "C922 Pro Stream Webcam",
-     "usb---6E8DF1BF",
-     640,
-     480,
-     0,
-     {kLedMode, "Led1 Mode", OrvexControl_Menu, 4, 4, 1, 0, 1, false},
+    {"05-logitech-c922-k6.3.txt", "C922 Pro Stream Webcam", "usb---6E8DF1BF", 640, 480, 0,
+     {{kLedMode, "Led1 Mode", kMenu, 4, 4, 1, 0, 1, false},
+      {kZoom, "Zoom, Absolute", kInt, 100, 500, 1, 100, 0, false}},
      {{kControlGain, 80}}},
-    {"07-easycap-em2860-em28xx.txt",
-     "EM2860/SAA711X Reference Design",
-     "bus-usb-bcm2708_usb-1.2",
-     640,
-     480,
-     0,
-     {kChromaGain, "Chroma Gain", OrvexControl_Integer, 0, 127, 1, 15, 0, true},
+    {"07-easycap-em2860-em28xx.txt", "EM2860/SAA711X Reference Design", "bus-usb-bcm2708_usb-1.2",
+     640, 480, 0,
+     {{kChromaGain, "Chroma Gain", kInt, 0, 127, 1, 15, 0, true},
+      {kChromaAgc, "Chroma AGC", kBool, 0, 1, 1, 1, 0, false}},
      {{kChromaAgc, 0}, {kChromaGain, 60}}},
-    {"08-compro-videomate-c100-saa7134.txt",
-     "Compro VideoMate C100",
-     "name-Compro_VideoMate_C100",
-     640,
-     480,
-     3,
-     {},
-     {}},
-    {"09-logitech-c270-k5.4.txt",
-     "UVC Camera (046d:0825)",
-     "usb-046d-0825-0124EF00",
-     640,
-     480,
-     0,
-     {kControlWhiteBalanceTemperature, "White Balance Temperature", OrvexControl_Integer, 0, 10000,
-      10, 1070, 0, true},
+    {"08-compro-videomate-c100-saa7134.txt", "Compro VideoMate C100",
+     "name-Compro_VideoMate_C100", 640, 480, 3, {}, {}},
+    {"09-logitech-c270-k5.4.txt", "UVC Camera (046d:0825)", "usb-046d-0825-0124EF00", 640, 480, 0,
+     {{kControlWhiteBalanceTemperature, "White Balance Temperature", kInt, 0, 10000, 10, 1070, 0,
+       true},
+      {kControlExposureAuto, "Exposure, Auto", kMenu, 0, 3, 1, 3, 2, false},
+      {kLedFrequency, "Led1 Frequency", kInt, 0, 131, 1, 0, 0, false}},
      {{kControlExposureAuto, kExposureManual}, {kControlExposureAbsolute, 300}}},
-    {"12-zstar-zc0301-laptop-module-gspca.txt",
-     "ZC0301 Webcam",
-     "name-ZC0301_Webcam",
-     320,
-     240,
-     0,
-     {kCompressionQuality, "Compression Quality", OrvexControl_Integer, 50, 87, 1, 75, 0, false},
+    {"12-zstar-zc0301-laptop-module-gspca.txt", "ZC0301 Webcam", "name-ZC0301_Webcam", 320, 240, 0,
+     {{kCompressionQuality, "Compression Quality", kInt, 50, 87, 1, 75, 0, false},
+      {kControlGainAuto, "Gain, Automatic", kBool, 0, 1, 1, 1, 0, false}},
      {{kControlBrightness, 90}}},
 };
+// clang-format on
 
 class ReplayedCameras : public CaptureGraphTest {
 protected:
@@ -173,8 +152,8 @@ TEST_F(ReplayedCameras, EachIsBoundAsACameraAndKeepsItsSettings)
         ASSERT_NE(device, nullptr);
         std::vector<OrvexControlInfo> controls;
         ASSERT_EQ(device->GetControls(&controls), S_OK);
-        if (camera.control.id != 0) {
-            const PageControl& want = camera.control;
+        for (const PageControl& want : camera.controls) {
+            SCOPED_TRACE(want.name);
             const auto it =
                 std::find_if(controls.begin(), controls.end(),
                              [&](const OrvexControlInfo& c) { return c.id == want.id; });

@@ -247,6 +247,14 @@ const Control* ReplayDriver::Find(std::uint32_t id) const
     return nullptr;
 }
 
+Control* ReplayDriver::Find(std::uint32_t id)
+{
+    for (Control& c : m_camera.controls)
+        if (c.query.id == id)
+            return &c;
+    return nullptr;
+}
+
 bool ReplayDriver::HeldByMode(const Control& control) const
 {
     for (const ModeRule& rule : kModeRules) {
@@ -398,7 +406,7 @@ int ReplayDriver::SetControls(v4l2_ext_controls* controls, bool apply)
         }
     }
     for (__u32 i = 0; i < controls->count; ++i) {
-        Control* c = const_cast<Control*>(Find(controls->controls[i].id));
+        Control* c = Find(controls->controls[i].id);
         if (Is64(c->query))
             controls->controls[i].value64 = values[i];
         else

@@ -62,6 +62,7 @@ private:
     int EnumInterval(v4l2_frmivalenum* interval) const;
 
     const Control* Find(std::uint32_t id) const;
+    Control* Find(std::uint32_t id);
     // The query as the driver answers it now: INACTIVE as the mode says.
     v4l2_query_ext_ctrl Answer(const Control& control) const;
     // Whether a control is inactive because the mode it follows is on.
