@@ -100,8 +100,9 @@ void CopyName(Char (&to)[N], const std::string& from)
     std::memcpy(to, from.data(), std::min(from.size(), N - 1));
 }
 
-// What a description that lists no formats offers.
-PixelFormat DefaultFormat()
+// What a description that lists no formats offers, and what a format
+// listed without sizes offers.
+PixelFormat MakeDefaultFormat()
 {
     PixelFormat f;
     f.description.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
@@ -118,6 +119,12 @@ PixelFormat DefaultFormat()
     size.intervals.push_back(rate);
     f.sizes.push_back(size);
     return f;
+}
+
+const PixelFormat& DefaultFormat()
+{
+    static const PixelFormat format = MakeDefaultFormat();
+    return format;
 }
 
 // Whether a listed size entry covers width x height.
