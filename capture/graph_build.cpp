@@ -73,19 +73,6 @@ bool SizeOf(const AM_MEDIA_TYPE* mt, int* width, int* height)
     return *width > 0 && *height > 0;
 }
 
-// "MJPG", "YUY2", "RGB24": what the format page calls a subtype.
-std::string TypeName(const GUID& subtype)
-{
-    if (subtype == MEDIASUBTYPE_RGB24)
-        return "RGB24";
-    std::string name;
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((subtype.Data1 >> (8 * i)) & 0xFF);
-        name += c >= ' ' && c < 0x7F ? c : '?';
-    }
-    return name;
-}
-
 // The device offers none of the sizes the chooser tries: the smallest of
 // its formats that is at least the requested size in both sides (else its
 // largest) is taken, and the graph brings its picture to the requested
@@ -130,7 +117,7 @@ void FitToRequestedSize()
                                           {g_nRequestedWidth, g_nRequestedHeight});
         // Said once: a rebuild on the same camera brings it to size again.
         static std::string said;
-        const std::string how = DescribeFrameFit(fit, TypeName(best->subtype));
+        const std::string how = DescribeFrameFit(fit, SubtypeName(best->subtype));
         if (how != said)
             std::fprintf(stderr, "orvex: the camera offers none of the sizes tried; %s\n",
                          how.c_str());

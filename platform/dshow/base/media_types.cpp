@@ -196,3 +196,15 @@ HRESULT MediaTypeFromCapsString(const char* text, CMediaType* mt)
     gst_caps_unref(caps);
     return S_OK;
 }
+
+std::string SubtypeName(const GUID& subtype)
+{
+    if (subtype == MEDIASUBTYPE_RGB24)
+        return "RGB24";
+    std::string name;
+    for (int i = 0; i < 4; ++i) {
+        const char c = static_cast<char>((subtype.Data1 >> (8 * i)) & 0xFF);
+        name += (c >= 0x20 && c < 0x7F) ? c : '?';
+    }
+    return name;
+}

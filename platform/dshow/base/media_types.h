@@ -2,6 +2,8 @@
 // types the graph derives from caps (the types themselves: dshow.h).
 #pragma once
 
+#include <string>
+
 #include "dshow/dshow.h"
 
 // An AM_MEDIA_TYPE that owns its format block.
@@ -29,3 +31,8 @@ public:
 // "video/x-raw, format=BGR, width=352, height=288" (the first structure).
 // E_INVALIDARG when the text is not caps.
 COM_API HRESULT MediaTypeFromCapsString(const char* caps, CMediaType* mt);
+
+// A video subtype as the format page names it: "RGB24" for packed BGR bytes,
+// else its four characters ("YUY2", "MJPG"), '?' for any that cannot be
+// shown.
+COM_API std::string SubtypeName(const GUID& subtype);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "com/com.h"
+#include "dshow/base/media_types.h"
 #include "dshow/pages/page_base.h"
 
 namespace {
@@ -26,18 +27,6 @@ bool Describe(const AM_MEDIA_TYPE* mt, Offer* o)
     *o = {mt->subtype, vih->bmiHeader.biWidth, std::abs(vih->bmiHeader.biHeight),
           vih->AvgTimePerFrame};
     return true;
-}
-
-std::string TypeName(const GUID& subtype)
-{
-    if (subtype == MEDIASUBTYPE_RGB24)
-        return "RGB24";
-    std::string name;
-    for (int i = 0; i < 4; ++i) {
-        const char c = static_cast<char>((subtype.Data1 >> (8 * i)) & 0xFF);
-        name += (c >= 0x20 && c < 0x7F) ? c : '?';
-    }
-    return name;
 }
 
 class CStreamFormatPage final : public CPropertyPageBase {
@@ -94,7 +83,7 @@ void CStreamFormatPage::Build(GtkWidget* box)
                       o.frameTime > 0 ? 1e7 / double(o.frameTime) : 0.0);
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
-        gtk_list_store_set(store, &it, 0, TypeName(o.subtype).c_str(), 1, sizeText, 2, rateText,
+        gtk_list_store_set(store, &it, 0, SubtypeName(o.subtype).c_str(), 1, sizeText, 2, rateText,
                            -1);
         if (m_current < 0 && haveCurrent && o.subtype == current.subtype &&
             o.width == current.width && o.height == current.height &&

@@ -16,6 +16,8 @@
 #include <set>
 #include <utility>
 
+#include "com/utf8.h"
+
 namespace replay {
 
 namespace {
@@ -43,29 +45,6 @@ std::string_view Trim(std::string_view s)
     while (!s.empty() && Space(s.front())) s.remove_prefix(1);
     while (!s.empty() && Space(s.back())) s.remove_suffix(1);
     return s;
-}
-
-bool ValidUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t more = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if ((c & 0xF0) == 0xE0)
-            more = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            more = 3;
-        else if (c >= 0x80)
-            return false;
-        if (more > 0 && i + more >= s.size())
-            return false;
-        for (std::size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
 }
 
 // A whole decimal number, signed, or a hexadecimal one ("0x...").

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <set>
 
+#include "com/utf8.h"
 #include "win/regular_file.h"
 
 namespace {
@@ -39,29 +40,6 @@ std::vector<std::string_view> Split(std::string_view s, char separator)
             return parts;
         s.remove_prefix(at + 1);
     }
-}
-
-bool ValidUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        std::size_t more = 0;
-        if (c >= 0xC2 && c <= 0xDF)
-            more = 1;
-        else if ((c & 0xF0) == 0xE0)
-            more = 2;
-        else if (c >= 0xF0 && c <= 0xF4)
-            more = 3;
-        else if (c >= 0x80)
-            return false;
-        if (i + more >= s.size() && more > 0)
-            return false;
-        for (std::size_t k = 1; k <= more; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += more + 1;
-    }
-    return true;
 }
 
 bool ParseInt(std::string_view s, long long lo, long long hi, int* out)
