@@ -17,8 +17,12 @@ chmod go-w "$proxy"
 for d in images sounds demo; do ln -s "$assets/$d" "$dir/$d"; done
 cd "$dir"
 
+# ORVEX_REPLAYED_CAMERAS: the names (without .txt) of the cameras to play;
+# all of them when unset.
+names=${ORVEX_REPLAYED_CAMERAS:-$(cd "$cameras" && ls -- *.txt | sed 's/\.txt$//')}
 failed=0
-for description in "$cameras"/*.txt; do
+for name in $names; do
+  description="$cameras/$name.txt"
   echo "name=Replayed; kind=replay; file=$description; script=$assets/demo/walk.script; speed=3" \
     >devices
   status=0
