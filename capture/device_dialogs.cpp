@@ -189,6 +189,7 @@ HRESULT orvexShowResolutionDlg()
     SafeRelease(g_pVideoWindow);
     SafeRelease(g_pMediaControl);
 
+    bool formatKept = false;
     if (g_pDVDecoder == nullptr) {
         ISpecifyPropertyPages* specify =
             PagesOf(g_pStreamConfig,
@@ -199,7 +200,8 @@ HRESULT orvexShowResolutionDlg()
             ShowPages(g_pStreamConfig, specify, 0, 0);
         // A format the user chose is taken as it comes; one brought to the
         // requested size stays so while it is kept.
-        if (!(SeeFormat() == before))
+        formatKept = SeeFormat() == before;
+        if (!formatKept)
             FitFrames(0, 0);
     } else {
         ISpecifyPropertyPages* specify =
@@ -233,8 +235,10 @@ HRESULT orvexShowResolutionDlg()
     }
     // The filters are given the geometry of the frames the new format (or
     // the DV decoder's new display size) brings before they start again.
+    // A format kept keeps the frame size the build gave it (brought to the
+    // requested size, perhaps).
     int width = 0, height = 0;
-    if (CurrentFrameSize(&width, &height)) {
+    if (!formatKept && CurrentFrameSize(&width, &height)) {
         g_nFrameWidth = width;
         g_nFrameHeight = height;
         orvexSetImageGeometry(width, height);

@@ -343,6 +343,49 @@ TEST_F(DeviceDialogsTest, RemoveDownstreamLeavesExactlyTheSource)
     }
 }
 
+// A camera without the sizes tried, brought to the requested size: the
+// format sheet closed without a change keeps it so; a format chosen on the
+// sheet is taken as it comes.
+TEST_F(DeviceDialogsTest, AFittedCameraStaysFittedUntilAFormatIsChosen)
+{
+    testing::internal::CaptureStderr();  // the line that says how it is fitted
+    RecordingFilter& filter = Start("name=Wide; kind=demo; formats=YUY2 640x360, MJPG 1280x720\n");
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(filter.calls, std::vector<std::string>{"start 320x240"});
+    struct Step {
+        const char* what;
+        int row;  // the format chosen; -1: closed with Cancel
+        int width, height;
+    };
+    const Step steps[] = {
+        {"closed without change", -1, 320, 240},
+        {"the same format again", 0, 320, 240},
+        {"another format", 1, 1280, 720},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        filter.calls.clear();
+        AnswerSheet([&](GtkWidget* sheet) {
+            if (step.row >= 0) {
+                SelectRow(sheet, "formats", step.row);
+                PressButton(sheet, "OK");
+            } else {
+                PressButton(sheet, "Cancel");
+            }
+        });
+        EXPECT_EQ(orvexShowResolutionDlg(), S_OK);
+        EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+        const std::string size = std::to_string(step.width) + "x" + std::to_string(step.height);
+        EXPECT_EQ(filter.calls, (std::vector<std::string>{"stop", "start " + size}));
+        EXPECT_EQ(g_nFrameWidth, step.width);
+        EXPECT_EQ(g_nFrameHeight, step.height);
+        const int seen = filter.frames;
+        ASSERT_TRUE(RunUntil([&] { return filter.frames > seen + 2; }));
+        EXPECT_EQ(filter.width, step.width);
+        EXPECT_EQ(filter.height, step.height);
+    }
+}
+
 // The DV decoder's sheet replaces the format sheet; its display size
 // outlives the rebuild and goes with a change of device.
 // The DV decoder's display size is the frame size from the rebuild on: the
