@@ -1,0 +1,2 @@
+// The source that makes the libraries' precompiled header; it defines
+// nothing.
