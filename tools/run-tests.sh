@@ -27,7 +27,9 @@ for flavour in $flavours; do
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $options
   cmake --build "$dir" -j "$jobs"
   echo "== $flavour: tests"
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+  # Most tests wait on pipelines running at a camera's pace or on programs
+  # starting and ending, so twice as many run at once as there are cores.
+  ctest --test-dir "$dir" --output-on-failure -j "$((jobs * 2))" --timeout 600
 done
 
 # The fuzzers of the readers of outside input (clang's libFuzzer under

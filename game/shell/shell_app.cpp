@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -82,11 +83,14 @@ std::function<void()> g_quit;  // main thread only
 void OnSignal(int)
 {
     const int saved = errno;
-    static volatile sig_atomic_t armed = 0;
-    if (!armed) {
-        armed = 1;
+    // Signals come to whichever thread does not block them (the sound
+    // device's thread as well as the main thread), so two handlers can run
+    // at once: the deadline is armed by the first of them only. A lock-free
+    // atomic is safe in a handler.
+    static std::atomic<bool> armed{false};
+    static_assert(std::atomic<bool>::is_always_lock_free);
+    if (!armed.exchange(true))
         alarm(kExitDeadlineSeconds);
-    }
     const char byte = 1;
     ssize_t ignored = ::write(g_wake[1], &byte, 1);
     (void)ignored;
