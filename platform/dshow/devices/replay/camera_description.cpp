@@ -129,9 +129,12 @@ public:
         SkipSpace();
         std::size_t i = 0, whole = 0, fraction = 0;
         std::int64_t v = 0, s = 1;
-        for (; i < m_s.size() && m_s[i] >= '0' && m_s[i] <= '9'; ++i, ++whole)
+        for (; i < m_s.size() && m_s[i] >= '0' && m_s[i] <= '9'; ++i, ++whole) {
+            if (whole == 9)  // a tenth digit: refused before it overflows
+                return false;
             v = v * 10 + (m_s[i] - '0');
-        if (whole == 0 || whole > 9)
+        }
+        if (whole == 0)
             return false;
         if (i < m_s.size() && m_s[i] == '.')
             for (++i; i < m_s.size() && m_s[i] >= '0' && m_s[i] <= '9'; ++i, ++fraction) {

@@ -483,12 +483,19 @@ TEST(CameraDescription, ExactFrameIntervals)
         const char* printed;
         std::uint32_t numerator, denominator;
     } cases[] = {
-        {"0.033s (30.000 fps)", 1, 30},       {"0.133s (7.500 fps)", 2, 15},
-        {"0.033s (29.970 fps)", 1001, 30000}, {"0.017s (59.940 fps)", 1001, 60000},
-        {"0.042s (23.976 fps)", 1001, 24000}, {"0.062s (16.000 fps)", 1, 16},
-        {"0.080s (12.500 fps)", 2, 25},       {"0.500s (2.000 fps)", 1, 2},
-        {"2.000s (0.500 fps)", 2, 1},         {"0.040s", 1, 25},
+        {"0.033s (30.000 fps)", 1, 30},
+        {"0.133s (7.500 fps)", 2, 15},
+        {"0.033s (29.970 fps)", 1001, 30000},
+        {"0.017s (59.940 fps)", 1001, 60000},
+        {"0.042s (23.976 fps)", 1001, 24000},
+        {"0.062s (16.000 fps)", 1, 16},
+        {"0.080s (12.500 fps)", 2, 25},
+        {"0.500s (2.000 fps)", 1, 2},
+        {"2.000s (0.500 fps)", 2, 1},
+        {"0.040s", 1, 25},
         {"0.200s (0.000 fps)", 1, 5},
+        // A rate of more digits than a number holds: the seconds alone.
+        {"0.067s (15777777777777777777777 fps)", 1, 15},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.printed);
@@ -872,6 +879,10 @@ TEST(CameraDescription, FaultyEntriesSkippedWithANote)
         {"interval of 0 s",
          formats + size + "\t\t\tInterval: Discrete 0.000s (0.000 fps)\n" + interval,
          "camera.txt:5: frame interval of 0",
+         {0, 1, 1}},
+        {"interval of more digits than a number holds",
+         formats + size + "\t\t\tInterval: Discrete 15777777777777777777777.000s\n" + interval,
+         "camera.txt:5: frame interval of unknown form",
          {0, 1, 1}},
         {"size of unknown form, its intervals dropped with it",
          formats + size + "\t\tSize: 640 by 480\n" + interval,
