@@ -2,9 +2,10 @@
 # once and read by every library of ours. It is made by a target of its own
 # with nothing defined, so that it matches a shared library (which defines
 # its _EXPORTS) as well as a static one. A header that no longer matches a
-# reader's options is an error, not a silent slow build; every reader is
-# compiled for threads (-pthread), as the desktop libraries ask of theirs.
-set(ORVEX_SHARED_HEADER_OPTIONS -pthread -Winvalid-pch)
+# reader's options is an error (CMake asks for -Winvalid-pch, and warnings
+# are errors), not a silent slow build; every reader is compiled for threads
+# (-pthread), as the desktop libraries ask of theirs.
+set(ORVEX_SHARED_HEADER_OPTIONS -pthread)
 add_library(OrvexSharedHeaders OBJECT ${CMAKE_CURRENT_LIST_DIR}/shared_headers.cpp)
 target_compile_options(OrvexSharedHeaders PRIVATE ${ORVEX_SHARED_HEADER_OPTIONS})
 target_include_directories(OrvexSharedHeaders SYSTEM PRIVATE ${OpenCV_INCLUDE_DIRS})
