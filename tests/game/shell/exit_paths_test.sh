@@ -113,10 +113,13 @@ held_run() {
   XDG_CONFIG_HOME="$dir/config" ORVEX_VIRTUAL_DEVICES="$dir/devices" ORVEX_REAL_DEVICES=0 \
     exec env -u DISPLAY -u WAYLAND_DISPLAY timeout 300 "$orvex" --headless "$@" >out.txt 2>err.txt
 }
+# Waits for the hold itself: the file is first written when the camera is
+# bound (its power-line frequency), and goes for a moment while the start-up
+# binds it again; only from the hold on does it stay until the run ends.
 wait_held() {
   i=0
-  while [ "$i" -lt 240 ] && [ ! -e "$held" ]; do sleep 0.25; i=$((i + 1)); done
-  [ -e "$held" ]
+  while [ "$i" -lt 240 ] && ! grep -qs "Auto Exposure" "$held"; do sleep 0.25; i=$((i + 1)); done
+  grep -qs "Auto Exposure" "$held"
 }
 held_run --record "$dir/run.mkv" &
 pid=$!
