@@ -1,8 +1,10 @@
 #include "shell/program_icon.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <opencv2/imgproc.hpp>
+#include <string>
 #include <vector>
 
 namespace {
@@ -16,18 +18,14 @@ const cv::Scalar kPlayer(46, 157, 255, 255);  // orange
 const cv::Scalar kStar(60, 230, 255, 255);    // yellow
 const cv::Scalar kGlow(120, 240, 255, 255);
 
-// Points given in hundredths of the icon's side.
-std::vector<cv::Point> Scaled(std::initializer_list<cv::Point2f> points, int side)
-{
-    std::vector<cv::Point> out;
-    for (const cv::Point2f& p : points)
-        out.emplace_back(cvRound(p.x * side / 100.0f), cvRound(p.y * side / 100.0f));
-    return out;
-}
+// The scene's corners are rounded by this much, and the floor is its lowest
+// fifth, in hundredths of the icon's side.
+constexpr int kCorner = 18;
+constexpr int kFloorTop = 80;
 
 void RoundedSquare(cv::Mat& icon, int side)
 {
-    const int r = side * 18 / 100;
+    const int r = side * kCorner / 100;
     const cv::Scalar c = kScene;
     cv::rectangle(icon, cv::Rect(r, 0, side - 2 * r, side), c, cv::FILLED);
     cv::rectangle(icon, cv::Rect(0, r, side, side - 2 * r), c, cv::FILLED);
@@ -35,49 +33,78 @@ void RoundedSquare(cv::Mat& icon, int side)
                              cv::Point(r, side - r - 1), cv::Point(side - r - 1, side - r - 1)})
         cv::circle(icon, centre, r, c, cv::FILLED, cv::LINE_AA);
     // The floor the player stands on, kept inside the rounded corners.
-    cv::Mat floor = icon(cv::Rect(0, side * 80 / 100, side, side - side * 80 / 100));
+    cv::Mat floor = icon(cv::Rect(0, side * kFloorTop / 100, side, side - side * kFloorTop / 100));
     cv::Mat mask;
     cv::extractChannel(floor, mask, 3);
     floor.setTo(kFloor, mask);
 }
 
-void Star(cv::Mat& icon, int side)
+// The star's ten corners and its glow, in hundredths of the icon's side.
+const cv::Point2f kStarCentre(74, 24);
+constexpr float kStarOuter = 15, kStarInner = 6.5f, kGlowRadius = kStarOuter * 0.55f;
+
+std::vector<cv::Point2f> StarCorners()
 {
-    const cv::Point2f centre(side * 0.74f, side * 0.24f);
-    const float outer = side * 0.15f, inner = side * 0.065f;
-    std::vector<cv::Point> points;
+    std::vector<cv::Point2f> corners;
     for (int i = 0; i < 10; ++i) {
         const float a = static_cast<float>(-CV_PI / 2 + i * CV_PI / 5);
-        const float r = (i % 2 == 0) ? outer : inner;
-        points.emplace_back(cvRound(centre.x + r * std::cos(a)),
-                            cvRound(centre.y + r * std::sin(a)));
+        const float r = (i % 2 == 0) ? kStarOuter : kStarInner;
+        corners.emplace_back(kStarCentre.x + r * std::cos(a), kStarCentre.y + r * std::sin(a));
     }
-    cv::circle(icon, centre, cvRound(outer * 0.55f), kGlow, cv::FILLED, cv::LINE_AA);
+    return corners;
+}
+
+void Star(cv::Mat& icon, int side)
+{
+    std::vector<cv::Point> points;
+    for (const cv::Point2f& p : StarCorners())
+        points.emplace_back(cvRound(p.x * side / 100), cvRound(p.y * side / 100));
+    cv::circle(icon,
+               cv::Point(cvRound(kStarCentre.x * side / 100), cvRound(kStarCentre.y * side / 100)),
+               cvRound(kGlowRadius * side / 100), kGlow, cv::FILLED, cv::LINE_AA);
     cv::fillPoly(icon, std::vector<std::vector<cv::Point>>{points}, kStar, cv::LINE_AA);
 }
 
+// The player: head, then body with both arms raised in a Y, legs apart, in
+// hundredths of the icon's side.
+const cv::Point kHead(40, 30);
+constexpr int kHeadRadius = 8;
+const cv::Point2f kBody[] = {
+    {33, 40}, {47, 40},                      // shoulders
+    {60, 20}, {67, 24}, {51, 47},            // right arm up
+    {50, 62}, {58, 84}, {50, 86},            // right leg
+    {40, 66}, {30, 86}, {22, 84},            // left leg
+    {30, 62}, {29, 47}, {13, 24}, {20, 20},  // left arm up
+};
+
 void Player(cv::Mat& icon, int side)
 {
-    // Head, then body with both arms raised in a Y, legs apart.
-    cv::circle(icon, cv::Point(side * 40 / 100, side * 30 / 100), side * 8 / 100, kPlayer,
-               cv::FILLED, cv::LINE_AA);
-    const auto body = Scaled({{33, 40},
-                              {47, 40},  // shoulders
-                              {60, 20},
-                              {67, 24},
-                              {51, 47},  // right arm up
-                              {50, 62},
-                              {58, 84},
-                              {50, 86},  // right leg
-                              {40, 66},
-                              {30, 86},
-                              {22, 84},  // left leg
-                              {30, 62},
-                              {29, 47},
-                              {13, 24},
-                              {20, 20}},  // left arm up
-                             side);
+    cv::circle(icon, kHead * side / 100, side * kHeadRadius / 100, kPlayer, cv::FILLED,
+               cv::LINE_AA);
+    std::vector<cv::Point> body;
+    for (const cv::Point2f& p : kBody)
+        body.emplace_back(cvRound(p.x * side / 100.0f), cvRound(p.y * side / 100.0f));
     cv::fillPoly(icon, std::vector<std::vector<cv::Point>>{body}, kPlayer, cv::LINE_AA);
+}
+
+// "#rrggbb" of a BGRA colour.
+std::string Hex(const cv::Scalar& bgra)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", static_cast<int>(bgra[2]),
+                  static_cast<int>(bgra[1]), static_cast<int>(bgra[0]));
+    return text;
+}
+
+std::string Points(const std::vector<cv::Point2f>& points)
+{
+    std::string text;
+    char one[32];
+    for (const cv::Point2f& p : points) {
+        std::snprintf(one, sizeof one, "%s%g,%g", text.empty() ? "" : " ", p.x, p.y);
+        text += one;
+    }
+    return text;
 }
 
 }  // namespace
@@ -106,4 +133,30 @@ GdkPixbuf* ProgramIconPixbuf(int size)
         std::memcpy(pixels + static_cast<std::size_t>(y) * stride, rgba.ptr(y),
                     static_cast<std::size_t>(size) * 4);
     return pixbuf;
+}
+
+std::string ProgramIconSvg()
+{
+    const std::vector<cv::Point2f> body(std::begin(kBody), std::end(kBody));
+    char text[4096];
+    std::snprintf(
+        text, sizeof text,
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 100 100\">\n"
+        "  <clipPath id=\"scene\"><rect width=\"100\" height=\"100\" rx=\"%d\"/></clipPath>\n"
+        "  <g clip-path=\"url(#scene)\">\n"
+        "    <rect width=\"100\" height=\"100\" fill=\"%s\"/>\n"
+        "    <rect y=\"%d\" width=\"100\" height=\"%d\" fill=\"%s\"/>\n"
+        "  </g>\n"
+        "  <circle cx=\"%g\" cy=\"%g\" r=\"%g\" fill=\"%s\"/>\n"
+        "  <polygon points=\"%s\" fill=\"%s\"/>\n"
+        "  <circle cx=\"%d\" cy=\"%d\" r=\"%d\" fill=\"%s\"/>\n"
+        "  <polygon points=\"%s\" fill=\"%s\"/>\n"
+        "</svg>\n",
+        kCorner, Hex(kScene).c_str(), kFloorTop, 100 - kFloorTop, Hex(kFloor).c_str(),
+        kStarCentre.x, kStarCentre.y, kGlowRadius, Hex(kGlow).c_str(),
+        Points(StarCorners()).c_str(), Hex(kStar).c_str(), kHead.x, kHead.y, kHeadRadius,
+        Hex(kPlayer).c_str(), Points(body).c_str(), Hex(kPlayer).c_str());
+    return text;
 }
