@@ -18,7 +18,7 @@ AboutBox::AboutBox()
     gtk_window_set_position(GTK_WINDOW(dialog_), GTK_WIN_POS_CENTER_ON_PARENT);
     gtk_window_set_skip_taskbar_hint(GTK_WINDOW(dialog_), TRUE);
 
-    // The icon and the title inside a frame, how to play under them, the
+    // The icon, the title and the version inside a frame, how to play under them, the
     // OK button below.
     GtkWidget* frame = gtk_frame_new(nullptr);
     gtk_container_set_border_width(GTK_CONTAINER(frame), 10);
@@ -30,6 +30,10 @@ AboutBox::AboutBox()
     GtkWidget* title = gtk_label_new("Kragmoor");
     gtk_widget_set_name(title, "about-title");
     gtk_box_pack_start(GTK_BOX(row), title, FALSE, FALSE, 0);
+    // The version beside the title, from the build.
+    GtkWidget* version = gtk_label_new("Version " KRAGMOOR_VERSION);
+    gtk_widget_set_name(version, "about-version");
+    gtk_box_pack_start(GTK_BOX(row), version, FALSE, FALSE, 0);
     // How to play, below the title.
     GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 10);
     gtk_box_pack_start(GTK_BOX(column), row, FALSE, FALSE, 0);

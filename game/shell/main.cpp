@@ -1,5 +1,6 @@
 // orvex: the game program. It reads its options, then runs the game in its
 // window (or, without a display, with none) until the user quits.
+#include <glib.h>
 #include <opencv2/core/utility.hpp>
 
 #include <cstdio>
@@ -48,6 +49,9 @@ __attribute__((section(".preinit_array"),
 int main(int argc, char** argv)
 {
     NoteStartupStep(StartupStep::kMain);
+    // The window's class (kragmoor, Kragmoor), which the desktop entry's
+    // StartupWMClass names: the program is started as orvex.
+    g_set_prgname("kragmoor");
     const CommandLine options = ParseCommandLine(argc, argv);
     switch (options.action) {
         case CommandLine::kHelp:

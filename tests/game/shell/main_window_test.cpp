@@ -247,9 +247,9 @@ TEST_F(ShellTest, TOpensThePerformanceDialogAndShiftTDoesNot)
     EXPECT_EQ(orvexPerformanceDialogWindow(), nullptr);
 }
 
-TEST_F(ShellTest, AboutBoxShowsIconTitleHowToPlayAndOk)
+TEST_F(ShellTest, AboutBoxShowsIconTitleVersionHowToPlayAndOk)
 {
-    std::string caption, title, howTo;
+    std::string caption, title, version, howTo;
     bool icon = false, transient = false;
     Soon([&] {
         GtkWidget* box = window->About().Window();
@@ -261,6 +261,9 @@ TEST_F(ShellTest, AboutBoxShowsIconTitleHowToPlayAndOk)
                 icon = gtk_image_get_pixbuf(GTK_IMAGE(w)) != nullptr;
             if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == "Kragmoor")
                 title = "Kragmoor";
+            if (GTK_IS_LABEL(w) &&
+                std::string(gtk_label_get_text(GTK_LABEL(w))) == "Version " KRAGMOOR_VERSION)
+                version = gtk_label_get_text(GTK_LABEL(w));
             if (GTK_IS_LABEL(w) && std::string(gtk_label_get_text(GTK_LABEL(w))) == kHowToPlay)
                 howTo = kHowToPlay;
             if (GTK_IS_CONTAINER(w)) {
@@ -277,6 +280,7 @@ TEST_F(ShellTest, AboutBoxShowsIconTitleHowToPlayAndOk)
     window->Command(kCmdAbout);
     EXPECT_EQ(caption, "About");
     EXPECT_EQ(title, "Kragmoor");
+    EXPECT_EQ(version, "Version " KRAGMOOR_VERSION);
     EXPECT_EQ(howTo, kHowToPlay);
     EXPECT_TRUE(icon);
     EXPECT_TRUE(transient);
