@@ -66,7 +66,7 @@ for file in $(find "$dir/prefix" -type f); do
 done
 # The program, orvex-regsvr, the two libraries and the module.
 [ "$installed" -ge 5 ] || { echo "only $installed binaries installed"; failed=1; }
-watch_loader "$dir/prefix/bin/$(basename "$program")"
+watch_loader "$(find "$dir/prefix" -type f -name "$(basename "$program")")"
 
 [ "$failed" -eq 0 ] || { echo FAIL; exit 1; }
 echo ok

@@ -1,10 +1,11 @@
 #!/bin/sh
 # The installed game starts from any prefix: installed into a scratch
-# prefix, its desktop entry validates, its choice for a run without options
-# is a headless demo recording, its launcher (also through a link) plays a
-# headless demo game with HOME and the XDG folders in scratch folders (and
-# starts with HOME unset), and a launcher missing one of its parts says so
-# and writes nothing.
+# prefix, its desktop entries and metainfo validate, its choice for a run
+# without options is a headless demo recording, its launcher (also through a
+# link) plays a headless demo game with HOME and the XDG folders in scratch
+# folders (and starts with HOME unset), answers --help and --version under
+# its own name writing nothing, and a launcher missing one of its parts says
+# so and writes nothing.
 # Arguments: cmake, the build folder.
 set -eu
 cmake=$1 build=$2
@@ -14,8 +15,17 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 "$cmake" --install "$build" --prefix "$dir/prefix" >/dev/null
-desktop-file-validate "$dir/prefix/share/applications/org.kragmoor.Kragmoor.desktop" ||
-  fail "the desktop entry does not validate"
+for entry in "$dir"/prefix/share/applications/*.desktop; do
+  desktop-file-validate "$entry" || fail "$entry does not validate"
+done
+for info in "$dir"/prefix/share/metainfo/*.xml; do
+  appstreamcli validate --no-net "$info" >"$dir/validate" 2>&1 || {
+    cat "$dir/validate"; fail "$info does not validate"
+  }
+done
+[ -f "$dir/prefix/share/icons/hicolor/scalable/apps/org.kragmoor.Kragmoor.svg" ] ||
+  fail "no scalable icon"
+kragmoor=$dir/prefix/games/kragmoor
 
 # $1: a scratch name; the rest: the command. Runs it as a new user would.
 as_user() {
@@ -39,7 +49,7 @@ echo "$out" | grep -q "^options: --headless --demo --frames [0-9]* --record $dir
 
 # The installed launcher plays a headless demo, recorded.
 status=0
-out=$(as_user first timeout 300 "$dir/prefix/bin/kragmoor" --headless --demo --frames 300 \
+out=$(as_user first timeout 300 "$kragmoor" --headless --demo --frames 300 \
   --record "$dir/first/run.mkv") || status=$?
 echo "$out"
 [ "$status" -eq 0 ] || fail "the launcher ended with $status"
@@ -47,24 +57,35 @@ frames=$(echo "$out" | sed -n 's/^Recorded \([0-9]*\) frames to .*/\1/p')
 [ "${frames:-0}" -ge 250 ] || fail "recorded ${frames:-no} frames"
 [ -L "$dir/first/data/kragmoor/images" ] || fail "the user's data folder has no pictures"
 
+# --help and --version are the launcher's: under its name, nothing written.
+out=$(as_user asked timeout 60 "$kragmoor" --help) || fail "kragmoor --help failed"
+echo "$out" | head -n 2
+echo "$out" | grep -q '^usage: kragmoor \[--demo\]' || fail "--help does not name kragmoor"
+echo "$out" | grep -q 'orvex' && fail "--help names the program behind the launcher"
+out=$(as_user asked timeout 60 "$kragmoor" --frames 5 --version) || fail "kragmoor --version failed"
+[ "$out" = "Kragmoor 1.0" ] || fail "kragmoor --version said: $out"
+[ ! -e "$dir/asked/data" ] && [ ! -e "$dir/asked/config" ] || fail "--help or --version wrote files"
+
 # Through a link in another folder, as a user's own bin folder would hold it.
 mkdir -p "$dir/links"
-ln -s "$dir/prefix/bin/kragmoor" "$dir/links/kragmoor"
-out=$(as_user linked timeout 60 "$dir/links/kragmoor" --version) || fail "the linked launcher failed"
-echo "$out" | grep -q '^Kragmoor' || fail "the linked launcher did not start the game: $out"
+ln -s "$kragmoor" "$dir/links/kragmoor"
+short="--headless --demo --frames 20"
+# shellcheck disable=SC2086
+as_user linked timeout 120 "$dir/links/kragmoor" $short >/dev/null || fail "the linked launcher failed"
+[ -L "$dir/linked/data/kragmoor/images" ] || fail "the linked launcher did not start the game"
 
 # HOME unset (a service, a cron job): the launcher does not fail, and the
 # folders come from the XDG variables.
-out=$(as_user nohome env -u HOME timeout 60 "$dir/prefix/bin/kragmoor" --version) ||
+# shellcheck disable=SC2086
+as_user nohome env -u HOME timeout 120 "$kragmoor" $short >/dev/null ||
   fail "the launcher failed without HOME"
-echo "$out" | grep -q '^Kragmoor' || fail "without HOME the game did not start: $out"
 [ -d "$dir/nohome/data/kragmoor" ] && [ -s "$dir/nohome/config/orvex/registry" ] ||
   fail "without HOME the folders were not the XDG ones"
 
 # A part missing: one line, status 1, nothing written for the user.
 rm "$(find "$dir/prefix" -name OrvexProxy.ax)"
 status=0
-err=$(as_user broken timeout 60 "$dir/prefix/bin/kragmoor" 2>&1 >/dev/null) || status=$?
+err=$(as_user broken timeout 60 "$kragmoor" 2>&1 >/dev/null) || status=$?
 echo "missing module: status $status: $err"
 [ "$status" -eq 1 ] || fail "a launcher missing its module ended with $status"
 echo "$err" | grep -q "^kragmoor: cannot start: .*OrvexProxy.ax is missing" || fail "no clear message"

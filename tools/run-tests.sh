@@ -16,7 +16,8 @@ flavours=${ORVEX_FLAVOURS-"normal asan tsan"}
 jobs=$(nproc)
 for flavour in $flavours; do
   case $flavour in
-    normal) options="-DORVEX_WERROR=ON" ;;
+    # The normal build also makes the packages, which install to /usr.
+    normal) options="-DORVEX_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr" ;;
     asan) options="-DORVEX_WERROR=ON -DORVEX_ASAN=ON" ;;
     tsan) options="-DORVEX_WERROR=ON -DORVEX_TSAN=ON" ;;
     *) echo "unknown flavour $flavour" >&2; exit 2 ;;

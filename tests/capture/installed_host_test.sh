@@ -2,8 +2,9 @@
 # A host built against an installation: the build is installed into a
 # scratch prefix, a tiny host is compiled with what pkg-config says of orvex,
 # the installed frame-tap module is registered in a registry of the test's
-# own, and the host captures from a virtual device and takes a snapshot.
-# The viewer's launcher, beside the game's, starts the installed viewer.
+# own (by the tool and module orvex.pc names), and the host captures from a
+# virtual device and takes a snapshot. The viewer's launcher answers for the
+# installed viewer.
 # Usage: installed_host_test.sh CMAKE BUILD_DIR CXX "EXTRA FLAGS"
 set -eu
 cmake=$1 build=$2 cxx=$3 flags=$4
@@ -22,10 +23,9 @@ echo "pkg-config: $(pkg-config --cflags --libs orvex)"
 "$cxx" -std=c++17 -Wall -Wextra -Werror $flags -o "$dir/host" "$here/installed_host.cpp" \
   $(pkg-config --cflags --libs orvex)
 
-lib=$(pkg-config --variable=libdir orvex)
 ORVEX_REGISTRY=$dir/registry
 export ORVEX_REGISTRY
-"$lib/orvex-regsvr" "$lib/OrvexProxy.ax" >/dev/null
+"$(pkg-config --variable=regsvr orvex)" "$(pkg-config --variable=frametap orvex)" >/dev/null
 printf 'name=Bars; kind=pattern; pattern=smpte\n' >"$dir/devices"
 ORVEX_VIRTUAL_DEVICES=$dir/devices ORVEX_REAL_DEVICES=0
 export ORVEX_VIRTUAL_DEVICES ORVEX_REAL_DEVICES
