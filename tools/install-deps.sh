@@ -12,7 +12,8 @@ PACKAGES="
   libopenal-dev libopenal1 libjpeg62-turbo-dev
   clang libclang-rt-14-dev clang-format lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth dbus-daemon desktop-file-utils openbox
+  xvfb xauth dbus-daemon desktop-file-utils openbox x11-utils
+  file appstream lintian
 "
 
 missing=""
