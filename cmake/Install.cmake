@@ -16,13 +16,13 @@ set(KRAGMOOR_LIBEXEC ${CMAKE_INSTALL_LIBDIR}/kragmoor)
 set_target_properties(orvex orvex-view orvex-regsvr OrvexProxy PROPERTIES
   INSTALL_RPATH "$ORIGIN/..;$ORIGIN")
 
-# liborvex0
+# liborvex0: the two libraries; their unversioned links are liborvex-dev's.
 install(TARGETS OrvexCapture OrvexPlatform
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     COMPONENT liborvex0 NAMELINK_COMPONENT liborvex-dev)
 
 # liborvex-dev: the header with the two platform headers it includes, and a
-# pkg-config file found relative to itself wherever the tree was put.
+# pkg-config file, orvex.
 install(FILES capture/orvex.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvex
   COMPONENT liborvex-dev)
 install(FILES platform/com/hresult.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/orvex/com
