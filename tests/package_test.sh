@@ -22,6 +22,9 @@ grep -q '^CMAKE_INSTALL_PREFIX:PATH=/usr$' "$build/CMakeCache.txt" ||
 
 dir=$(mktemp -d)
 chmod 755 "$dir"
+# The unprivileged user works from here: the test's own folder may be closed
+# to it.
+cd "$dir"
 purge() { apt-get purge -y -q $packages >"$dir/purge.log" 2>&1; }
 trap 'purge || true; rm -rf "$dir"' EXIT
 failures=0
