@@ -139,6 +139,25 @@ protected:
             2000);
         return got;
     }
+    // The colour drawn at (x, y) of a window, once it has painted; -1 where
+    // it cannot be read.
+    static long PixelAt(GtkWidget* window, int x, int y)
+    {
+        long rgb = -1;
+        RendererPipeline::Pump(
+            [&] {
+                GdkPixbuf* shot =
+                    gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, 1, 1);
+                if (shot == nullptr)
+                    return false;
+                const guchar* p = gdk_pixbuf_get_pixels(shot);
+                rgb = (long{p[0]} << 16) | (long{p[1]} << 8) | p[2];
+                g_object_unref(shot);
+                return false;
+            },
+            300);
+        return rgb;
+    }
     GtkWidget* VideoInHost() const
     {
         GtkWidget* fixed = gtk_bin_get_child(GTK_BIN(host_));
@@ -252,6 +271,13 @@ TEST_F(VideoWindow, ToggleTwiceReturnsToTheHostWindow)
     int before = r.frames.load();
     EXPECT_TRUE(r.WaitFrames(before + 3));
     SaveScreenshot(fs, "video-window-fullscreen.png");
+    // The picture keeps its shape: 352 x 288 on 1280 x 1024 is 1251 x 1024
+    // between two black bars of 14 pixels. The test pattern's top-left bar
+    // is grey, its middle one green.
+    EXPECT_EQ(PixelAt(fs, 4, 100), 0x000000);
+    EXPECT_EQ(PixelAt(fs, 1275, 100), 0x000000);
+    EXPECT_NE(PixelAt(fs, 24, 100), 0x000000);
+    EXPECT_NE(PixelAt(fs, 640, 100), 0x000000);
 
     orvexToggleFullScreen();
     EXPECT_EQ(orvexIsFullScreen(), 0);

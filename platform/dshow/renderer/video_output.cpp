@@ -422,8 +422,10 @@ std::unique_ptr<VideoOutput> VideoOutput::Make(Kind kind, const std::string& pat
         GST_ELEMENT(gst_object_ref_sink(g_object_new(orvex_video_output_get_type(), nullptr)));
     OutputState* st = StateOf(bin);
     if (display) {
-        // Like a window's video, the picture fills the area it is given.
-        g_object_set(shown.back(), "force-aspect-ratio", FALSE, nullptr);
+        // The picture fills the area it is given as far as its shape lets
+        // it, with black bars beside or above it: a player seen squat or
+        // stretched in full screen is not the player.
+        g_object_set(shown.back(), "force-aspect-ratio", TRUE, nullptr);
     } else if (kind == Kind::Discard) {
         // Frames go at the pace a display would take them.
         g_object_set(shown.back(), "sync", TRUE, nullptr);
