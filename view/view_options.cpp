@@ -74,8 +74,9 @@ void PrintViewUsage(std::FILE* out)
         "  --help       this text\n"
         "  --version    the version\n"
         "\n"
-        "Right-click the picture for the menu. S saves a snapshot to the current\n"
-        "file (capture.bmp at first), Ctrl+S chooses the file, F toggles full\n"
-        "screen, Esc leaves it.\n",
+        "Right-click the picture (or press the Menu key, or Shift+F10) for the\n"
+        "menu. S saves a snapshot to the current file (capture.bmp at first),\n"
+        "Ctrl+S chooses the file, F toggles full screen, Esc leaves it, Ctrl+Q\n"
+        "quits.\n",
         out);
 }

@@ -80,7 +80,7 @@ ViewerWindow::ViewerWindow(int device, int width, int height)
     // Closing ends the main loop; the window goes only once capture has
     // stopped (in the destructor), since the video is drawn into it.
     g_signal_connect(window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) {
-                         gtk_main_quit();
+                         Quit();
                          return TRUE;
                      }),
                      nullptr);
@@ -196,14 +196,27 @@ void ViewerWindow::BuildMenu()
     Add(menu_, "_Snapshot\tS", [this] { Snapshot(); });
     Add(menu_, "Snapshot _As...\tCtrl+S", [this] { ChooseSnapshotFile(); });
     Separator(menu_);
-    Add(menu_, "_Quit", [] { gtk_main_quit(); });
+    Add(menu_, "_Quit\tCtrl+Q", [] { Quit(); });
     gtk_widget_show_all(menu_);
 }
 
 bool ViewerWindow::OnKey(const GdkEventKey* event)
 {
     const bool ctrl = (event->state & GDK_CONTROL_MASK) != 0;
+    const bool shift = (event->state & GDK_SHIFT_MASK) != 0;
+    // The menu by keyboard, where desktops put it: the Menu key, Shift+F10.
+    if (event->keyval == GDK_KEY_Menu || (event->keyval == GDK_KEY_F10 && shift)) {
+        gtk_menu_popup_at_widget(GTK_MENU(menu_), window_, GDK_GRAVITY_CENTER,
+                                 GDK_GRAVITY_NORTH_WEST, reinterpret_cast<const GdkEvent*>(event));
+        gtk_menu_shell_select_first(GTK_MENU_SHELL(menu_), TRUE);
+        return true;
+    }
     switch (gdk_keyval_to_lower(event->keyval)) {
+        case GDK_KEY_q:
+            if (!ctrl)
+                return false;
+            Quit();
+            return true;
         case GDK_KEY_s:
             ctrl ? ChooseSnapshotFile() : Snapshot();
             return true;
@@ -217,4 +230,10 @@ bool ViewerWindow::OnKey(const GdkEventKey* event)
         default:
             return false;
     }
+}
+
+void ViewerWindow::Quit()
+{
+    if (gtk_main_level() > 0)
+        gtk_main_quit();
 }

@@ -32,6 +32,9 @@ public:
     // kDeinterlaceOff, or a CDeinterlaceFilter::Mode.
     void SetDeinterlace(int mode);
     void ChooseDevice(int index);
+    // Ends the main loop the viewer runs in (the window stays until the
+    // viewer goes).
+    static void Quit();
 
 private:
     void BuildMenu();

@@ -76,6 +76,7 @@ protected:
         return done();
     }
 
+public:  // also for timers' callbacks
     void Key(guint keyval, GdkModifierType state = GdkModifierType(0))
     {
         GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
@@ -90,6 +91,7 @@ protected:
         gdk_event_free(e);
     }
 
+protected:
     // The item of the context menu (or of one of its submenus) with this
     // label, mnemonic included.
     static GtkWidget* Item(GtkWidget* menu, const std::string& label)
@@ -300,6 +302,56 @@ TEST_F(ViewerTest, TheDeinterlaceSubmenuChangesTheFrames)
     Choose("_Off");
     cv::Mat again = Snapshot();
     EXPECT_FALSE(same(row(again, 3), row(again, 2)));
+}
+
+// The menu and the quit by keyboard alone: the Menu key and Shift+F10 open
+// the menu with its first item selected, Ctrl+Q ends the viewer's loop (a
+// plain q does not).
+TEST_F(ViewerTest, MenuAndQuitByKeyboard)
+{
+    Open(0);
+    GtkWidget* menu = viewer->Menu();
+    for (auto [keyval, state] :
+         {std::pair{GDK_KEY_Menu, GdkModifierType(0)}, std::pair{GDK_KEY_F10, GDK_SHIFT_MASK}}) {
+        Key(keyval, state);
+        EXPECT_TRUE(WaitFor([&] { return gtk_widget_get_visible(menu); })) << keyval;
+        EXPECT_NE(gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(menu)), nullptr) << keyval;
+        gtk_menu_popdown(GTK_MENU(menu));
+        EXPECT_TRUE(WaitFor([&] { return !gtk_widget_get_visible(menu); }));
+    }
+    Key(GDK_KEY_F10);
+    EXPECT_FALSE(gtk_widget_get_visible(menu));
+
+    g_timeout_add(
+        100,
+        [](gpointer self) -> gboolean {
+            static_cast<ViewerTest*>(self)->Key(GDK_KEY_q);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    g_timeout_add(
+        300,
+        [](gpointer self) -> gboolean {
+            static_cast<ViewerTest*>(self)->Key(GDK_KEY_q, GDK_CONTROL_MASK);
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    // A guard: the loop ends after ten seconds whatever the keys do.
+    const guint guard = g_timeout_add_seconds(
+        10,
+        [](gpointer) -> gboolean {
+            gtk_main_quit();
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    gtk_main();
+    const auto took = std::chrono::steady_clock::now() - start;
+    if (took < std::chrono::seconds(9))
+        g_source_remove(guard);
+    EXPECT_LT(took, std::chrono::seconds(5)) << "Ctrl+Q did not end the loop";
+    EXPECT_GE(took, std::chrono::milliseconds(250)) << "a plain q ended the loop";
+    EXPECT_EQ(orvexIsRunning(), 1);  // capture stops when the viewer goes
 }
 
 TEST_F(ViewerTest, FullScreenOnAndOff)
