@@ -22,7 +22,9 @@
 #include "shell/commands.h"
 #include "shell/frame_counter.h"
 #include "shell/frame_stats.h"
+#include "shell/local_instance.h"
 #include "shell/main_window.h"
+#include "shell/run_progress.h"
 #include "win/win.h"
 
 namespace {
@@ -268,7 +270,10 @@ int RunHeadless(const CommandLine& options, CGameFilter& game)
                 return G_SOURCE_REMOVE;
             },
             &running);
-        g_main_loop_run(loop);
+        {
+            RunProgress progress(counter.get(), options.frames, options.record);
+            g_main_loop_run(loop);
+        }
         if (!running.stopped)
             g_source_remove(poll);
         if (running.stopped) {
@@ -359,17 +364,21 @@ struct WindowedRun {
 };
 
 // The application, unique per user where a session bus lets it be. Without
-// one (or when the bus refuses the name) every copy runs on its own.
+// one (or when the bus refuses the name) the copy is not unique on the bus,
+// and the local socket alone keeps it single.
 GtkApplication* NewApplication()
 {
     GtkApplication* app = gtk_application_new(kApplicationId, G_APPLICATION_DEFAULT_FLAGS);
     GError* error = nullptr;
     if (g_application_register(G_APPLICATION(app), nullptr, &error))
         return app;
-    std::fprintf(stderr, "orvex: %s; not checking for a running copy\n", error->message);
+    std::fprintf(stderr, "orvex: %s; a running copy is looked for on this display only\n",
+                 error->message);
     g_error_free(error);
     g_object_unref(app);
-    return gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+    app = gtk_application_new(kApplicationId, G_APPLICATION_NON_UNIQUE);
+    g_application_register(G_APPLICATION(app), nullptr, nullptr);
+    return app;
 }
 
 int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents& events)
@@ -380,6 +389,18 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
                          static_cast<WindowedRun*>(self)->Activate(a);
                      }),
                      &run);
+    // Beside the bus, for copies started without one (or with another): the
+    // copy on this display is asked to present itself, as the bus would.
+    std::unique_ptr<LocalInstance> local;
+    if (!g_application_get_is_remote(G_APPLICATION(app))) {
+        local =
+            std::make_unique<LocalInstance>(gdk_display_get_name(gdk_display_get_default()),
+                                            [app] { g_application_activate(G_APPLICATION(app)); });
+        if (local->Result() == LocalInstance::Claim::kHandedOver) {
+            g_object_unref(app);
+            return 0;
+        }
+    }
     // The options were read already; the application sees none of them. A
     // second copy only passes the activation on and returns 0 here.
     static char name[] = "orvex";
@@ -396,6 +417,7 @@ int RunWindowed(const CommandLine& options, CGameFilter& game, const ShellEvents
         ReportStats(run.stats.get());
         ReportStartupTimes();
     }
+    local.reset();
     run.counter.reset();
     run.stats.reset();
     run.window.reset();

@@ -28,6 +28,17 @@ echo "decoded $frames frames, reported $reported"
 # The last frames may still be on their way to the renderer when the run stops.
 [ "$frames" -ge 250 ] || { echo "too few frames decoded"; exit 1; }
 
+# On a terminal the run says what it will do, then where it is, on one line
+# rewritten once a second; without one (above, and in every other test) it
+# says nothing of the kind, as the sound device's case below shows.
+script -qec "env -u DISPLAY -u WAYLAND_DISPLAY timeout 120 '$orvex' --headless --demo \
+  --frames 100 --record '$dir/tty.mkv'" /dev/null >tty.txt || { echo "the run on a terminal failed"; exit 1; }
+tr '\r' '\n' <tty.txt | grep "frames" || true
+grep -q "^orvex: playing 100 frames headless; at the end the recording is in $dir/tty.mkv" tty.txt ||
+  { echo "on a terminal the run did not say what it will do"; exit 1; }
+tr '\r' '\n' <tty.txt | grep -q '^orvex: 100 of 100 frames' ||
+  { echo "on a terminal the run did not say where it is"; exit 1; }
+
 # No sound device (ALSA's only, and no such card): one line says the game
 # plays silent, and none of the sound libraries' own complaints follow it.
 status=0

@@ -1,7 +1,7 @@
 // One copy of the program per user: a second start hands the activation to
 // the running copy, which presents its window, and ends with 0 without
-// touching the camera. Runs the shell (over stand-in capture calls) as two
-// real processes on a private session bus.
+// touching the camera; on a private session bus, and with none at all.
+// Runs the shell (over stand-in capture calls) as real processes.
 #include <glib.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,15 +19,19 @@ using Clock = std::chrono::steady_clock;
 
 class Copy {
 public:
-    Copy()
+    // bus: the session bus's address for the copy, or null for the test's.
+    explicit Copy(const char* bus = nullptr)
     {
         gchar* argv[] = {const_cast<gchar*>(SHELL_HELPER), nullptr};
+        gchar** env = g_get_environ();
+        if (bus != nullptr)
+            env = g_environ_setenv(env, "DBUS_SESSION_BUS_ADDRESS", bus, TRUE);
         GError* error = nullptr;
-        started_ =
-            g_spawn_async_with_pipes(nullptr, argv, nullptr, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
-                                     nullptr, &pid_, nullptr, &out_, nullptr, &error);
+        started_ = g_spawn_async_with_pipes(nullptr, argv, env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                            nullptr, &pid_, nullptr, &out_, nullptr, &error);
         if (error)
             g_error_free(error);
+        g_strfreev(env);
     }
     ~Copy()
     {
@@ -127,4 +131,28 @@ TEST(SingleInstance, ASecondCopyPresentsTheFirstAndEnds)
     first.Stop();
     EXPECT_EQ(first.Wait(), 0) << first.Output();
     EXPECT_NE(first.Output().find("capture: finalize"), std::string::npos) << first.Output();
+}
+
+// Without a bus (none at the address given), the copy on this display is
+// found all the same; a copy that ended leaves nothing behind that stops the
+// next from being the one.
+TEST(SingleInstance, WithoutABusASecondCopyStillPresentsTheFirst)
+{
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no display";
+    const char* noBus = "unix:path=/nonexistent/bus";
+    for (int round = 0; round < 2; ++round) {
+        Copy first(noBus);
+        ASSERT_TRUE(first.Started());
+        ASSERT_TRUE(first.WaitForLine("started")) << first.Output();
+
+        Copy second(noBus);
+        ASSERT_TRUE(second.Started());
+        EXPECT_EQ(second.Wait(), 0) << second.Output();
+        EXPECT_EQ(second.Output().find("capture:"), std::string::npos) << second.Output();
+        EXPECT_TRUE(first.WaitForLine("presented window")) << first.Output();
+
+        first.Stop();
+        EXPECT_EQ(first.Wait(), 0) << first.Output();
+    }
 }
