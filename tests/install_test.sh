@@ -37,7 +37,12 @@ as_user() {
 
 # Without a display and without options the launcher records a whole demo
 # game: its installed choice says so (checked here on its own: a whole game
-# takes minutes in the sanitizer builds).
+# takes minutes in the sanitizer builds). Of its earlier recordings the
+# newest four stay, to be five with the new one; files named otherwise stay.
+mkdir -p "$dir/choice"
+for day in 01 02 03 04 05 06; do : >"$dir/choice/kragmoor-202612$day-120000.mkv"; done
+: >"$dir/choice/kragmoor-mine.mkv"
+: >"$dir/choice/kragmoor-20261201-120000.mkv.part"
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY sh -c \
   'data=$1; shift; . "$0"; echo "options: $*"' \
   "$dir/prefix/share/kragmoor/default-options.sh" "$dir/choice")
@@ -46,6 +51,12 @@ echo "$out" | grep -q "^No display: playing headless on the demo camera, recordi
   fail "the launcher's choice does not say what it plays"
 echo "$out" | grep -q "^options: --headless --demo --frames [0-9]* --record $dir/choice/" ||
   fail "the launcher's choice is not a headless demo recording"
+kept=$(cd "$dir/choice" && LC_ALL=C ls | paste -sd' ')
+[ "$kept" = "kragmoor-20261201-120000.mkv.part kragmoor-20261203-120000.mkv kragmoor-20261204-120000.mkv kragmoor-20261205-120000.mkv kragmoor-20261206-120000.mkv kragmoor-mine.mkv" ] ||
+  fail "the recordings kept: $kept"
+[ "$(echo "$out" | grep -c '^Removed the old recording ')" -eq 2 ] &&
+  echo "$out" | grep -q "^Removed the old recording $dir/choice/kragmoor-20261201-120000.mkv (the last five are kept)\$" ||
+  fail "the removed recordings were not said"
 
 # The installed launcher plays a headless demo, recorded.
 status=0

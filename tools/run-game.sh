@@ -11,8 +11,20 @@ set -eu
 cd "$(dirname "$0")/.."
 top=$(pwd)
 ./tools/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target orvex OrvexProxy orvex-regsvr
+# Configured once (the build itself configures again when a CMake file
+# changes); the build's lines are shown only when it fails.
+mkdir -p build
+log=build/run-game.log
+[ -f build/build.ninja ] ||
+  echo "Building the game: the first build takes some minutes (its lines go to $log)"
+{
+  [ -f build/build.ninja ] || cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  cmake --build build -j "$(nproc)" --target orvex OrvexProxy orvex-regsvr
+} >"$log" 2>&1 || {
+  cat "$log" >&2
+  echo "run-game: the build failed (above)" >&2
+  exit 1
+}
 # The capture library creates the frame tap by class id: register the module
 # for this user ($XDG_CONFIG_HOME/orvex/registry). Only a module writable by
 # its owner alone is loaded.
