@@ -125,7 +125,10 @@ protected:
     HWND Host() const { return HwndFromWidget(host_); }
 
     template <class Done>
-    static bool RunUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(10))
+    // The limit only counts when something never comes: generous, since
+    // under ThreadSanitizer beside other tests a graph's first frames after
+    // a start take seconds.
+    static bool RunUntil(Done done, std::chrono::milliseconds limit = std::chrono::seconds(30))
     {
         const auto end = Clock::now() + limit;
         while (!done() && Clock::now() < end) {
