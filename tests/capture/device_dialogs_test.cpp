@@ -504,27 +504,36 @@ TEST_F(DeviceDialogsTest, DeviceGoneWhileItsSheetIsOpen)
     EXPECT_EQ(orvexIsRunning(), 0);
 }
 
-TEST_F(DeviceDialogsTest, CrossbarInputSwitchChangesThePicture)
+// The input chosen on the crossbar page is routed at once, the picture
+// changing while the sheet is open; "OK" keeps it, "Cancel" routes the input
+// of before again, and the picture comes back.
+TEST_F(DeviceDialogsTest, CrossbarInputSwitchChangesThePictureUntilCancelled)
 {
     RecordingFilter& filter =
         Start("name=Card; kind=pattern; pattern=smpte; crossbar=Composite,S-Video:s-video\n");
     EXPECT_EQ(orvexIsSourceCrossBar(), 1);
     ASSERT_TRUE(NewFrames(filter));
     const double bars = filter.mean;
-    double during = 0;
-    AnswerSheet([&](GtkWidget* sheet) {
-        SelectRow(sheet, "inputs", 1);
-        EXPECT_TRUE(NewFrames(filter, 8));
-        during = filter.mean;
-        PressButton(sheet, "OK");
-    });
-    orvexShowCrossBarDlg();
-    EXPECT_NEAR(during, VirtualInputGrey(1), 1.0);
-    EXPECT_GT(std::abs(bars - during), 20.0);
-    long routed = -1;
-    g_pCrossBar->get_IsRoutedTo(0, &routed);
-    EXPECT_EQ(routed, 1);
-    EXPECT_EQ(orvexIsRunning(), 1);
+    for (const char* button : {"Cancel", "OK"}) {
+        SCOPED_TRACE(button);
+        double during = 0;
+        AnswerSheet([&](GtkWidget* sheet) {
+            SelectRow(sheet, "inputs", 1);
+            EXPECT_TRUE(NewFrames(filter, 8));
+            during = filter.mean;
+            PressButton(sheet, button);
+        });
+        orvexShowCrossBarDlg();
+        EXPECT_NEAR(during, VirtualInputGrey(1), 1.0);
+        EXPECT_GT(std::abs(bars - during), 20.0);
+        const bool kept = std::string(button) == "OK";
+        long routed = -1;
+        g_pCrossBar->get_IsRoutedTo(0, &routed);
+        EXPECT_EQ(routed, kept ? 1 : 0);
+        ASSERT_TRUE(NewFrames(filter, 8));
+        EXPECT_NEAR(filter.mean, kept ? during : bars, 1.0);
+        EXPECT_EQ(orvexIsRunning(), 1);
+    }
     EXPECT_TRUE(boxes_.empty());
 }
 
