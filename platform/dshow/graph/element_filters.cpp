@@ -196,6 +196,12 @@ IBaseFilter* MakeBottomUpJpegDecoder(int scale)
                            "orvexjpegdec bottom-up=true scale=" + std::to_string(scale)));
 }
 
+// The converters before the frame tap pass every frame on, late or not
+// (qos=false): the filters see each frame the camera gave, and the renderer
+// alone drops what is too late to show. A converter that drops late frames
+// drops every frame for twice as long as the last one was late: after a
+// start that took seconds on a loaded machine, the filters saw nothing for
+// longer still.
 IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
 {
     std::string size;
@@ -205,8 +211,9 @@ IBaseFilter* MakeFrameConverter(int width, int height, bool turned)
     const std::string caps = "video/x-raw,format=BGR" + size;
     return AsFilter(new CElementFilter(
         "Frame converter", CLSID_FrameConverter,
-        turned ? "videoconvert ! videoscale ! " + caps + " ! orvexflip"
-               : "videoconvert ! videoscale ! capsfilter caps=\"" + caps + "\""));
+        turned
+            ? "videoconvert qos=false ! videoscale qos=false ! " + caps + " ! orvexflip"
+            : "videoconvert qos=false ! videoscale qos=false ! capsfilter caps=\"" + caps + "\""));
 }
 
 IBaseFilter* MakeFittingConverter(const FrameFit& fit, bool turned)
@@ -215,12 +222,12 @@ IBaseFilter* MakeFittingConverter(const FrameFit& fit, bool turned)
     const int top = turned ? fit.top : fit.bottom, bottom = turned ? fit.bottom : fit.top;
     const std::string caps = "video/x-raw,format=BGR,width=" + std::to_string(fit.target.width) +
                              ",height=" + std::to_string(fit.target.height);
-    const std::string cut = "videocrop left=" + std::to_string(fit.left) +
+    const std::string cut = "videocrop qos=false left=" + std::to_string(fit.left) +
                             " right=" + std::to_string(fit.right) + " top=" + std::to_string(top) +
                             " bottom=" + std::to_string(bottom);
     return AsFilter(new CElementFilter(
         "Frame converter", CLSID_FrameConverter,
-        "videoconvert ! " + cut + " ! videoscale ! " +
+        "videoconvert qos=false ! " + cut + " ! videoscale qos=false ! " +
             (turned ? caps + " ! orvexflip" : "capsfilter caps=\"" + caps + "\"")));
 }
 
@@ -231,6 +238,6 @@ IBaseFilter* MakeDisplayConverter()
 
 IBaseFilter* MakeColourConverter()
 {
-    return AsFilter(
-        new CElementFilter("Colour space converter", CLSID_FrameConverter, "videoconvert"));
+    return AsFilter(new CElementFilter("Colour space converter", CLSID_FrameConverter,
+                                       "videoconvert qos=false"));
 }

@@ -60,7 +60,13 @@ void orvex_vertical_flip_class_init(OrvexVerticalFlipClass* klass)
     GST_VIDEO_FILTER_CLASS(klass)->transform_frame_ip = FlipInPlace;
 }
 
-void orvex_vertical_flip_init(OrvexVerticalFlip*) {}
+// Every frame is turned, late or not: frames dropped here for lateness
+// would be missing from the filters and the recording (see the converters
+// in element_filters.cpp).
+void orvex_vertical_flip_init(OrvexVerticalFlip* self)
+{
+    gst_base_transform_set_qos_enabled(GST_BASE_TRANSFORM(self), FALSE);
+}
 
 }  // namespace
 
