@@ -1,5 +1,5 @@
 #!/bin/sh
-# Lists the dynamic symbols libOrvexCapture.so defines and fails on any that
+# Lists the dynamic symbols liborvex.so (the capture library) defines and fails on any that
 # is not part of its interface (the orvex* functions, COrvexFilter and
 # CSaveBitmapFilter).
 set -eu
