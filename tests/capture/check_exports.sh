@@ -1,7 +1,7 @@
 #!/bin/sh
-# Lists the dynamic symbols liborvex.so (the capture library) defines and fails on any that
-# is not part of its interface (the orvex* functions, COrvexFilter and
-# CSaveBitmapFilter).
+# Lists the dynamic symbols the capture library (liborvex.so) defines and
+# fails on any that is not part of its interface (the orvex* functions,
+# COrvexFilter and CSaveBitmapFilter).
 set -eu
 lib=$1
 # The linker's section markers and the sanitizer's ODR markers are not ours.
