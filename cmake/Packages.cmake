@@ -60,6 +60,9 @@ set(CPACK_DEBIAN_KRAGMOOR_PACKAGE_SECTION games)
 # decodebin (base); the cameras' v4l2src, jpegenc, videocrop, matroskamux
 # (good).
 set(CPACK_DEBIAN_KRAGMOOR_PACKAGE_DEPENDS "gstreamer1.0-plugins-base, gstreamer1.0-plugins-good")
+# H.264 cameras: the decoder (libav) and the parser in front of it (bad).
+# Without them such formats are marked not playable on the format page.
+set(CPACK_DEBIAN_KRAGMOOR_PACKAGE_RECOMMENDS "gstreamer1.0-libav, gstreamer1.0-plugins-bad")
 set(CPACK_DEBIAN_KRAGMOOR_DESCRIPTION "camera action game played with the whole body
 Kragmoor takes a picture of the empty room, then cuts the player out of
 every webcam frame: the body is the only controller. Hit the targets, wave

@@ -9,6 +9,7 @@ PACKAGES="
   libgtk-3-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-gtk3 gstreamer1.0-tools
+  gstreamer1.0-libav gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
   libopenal-dev libopenal1 libjpeg62-turbo-dev
   clang libclang-rt-14-dev clang-format lld
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -75,6 +75,8 @@ inline constexpr GUID MEDIASUBTYPE_I420 = FourCCGuid(MakeFourCC('I', '4', '2', '
 inline constexpr GUID MEDIASUBTYPE_YV12 = FourCCGuid(MakeFourCC('Y', 'V', '1', '2'));
 inline constexpr GUID MEDIASUBTYPE_NV12 = FourCCGuid(MakeFourCC('N', 'V', '1', '2'));
 inline constexpr GUID MEDIASUBTYPE_MJPG = FourCCGuid(MakeFourCC('M', 'J', 'P', 'G'));
+// H.264 as cameras send it: an Annex B byte stream, one picture a buffer.
+inline constexpr GUID MEDIASUBTYPE_H264 = FourCCGuid(MakeFourCC('H', '2', '6', '4'));
 // DV frames.
 inline constexpr GUID MEDIASUBTYPE_dvsd = FourCCGuid(MakeFourCC('d', 'v', 's', 'd'));
 
@@ -281,6 +283,9 @@ inline constexpr CLSID CLSID_DVVideoCodec{
 // {04247B7C-CDBE-4CF7-A63D-B3754636441B}
 inline constexpr CLSID CLSID_MjpegDec{
     0x04247B7C, 0xCDBE, 0x4CF7, {0xA6, 0x3D, 0xB3, 0x75, 0x46, 0x36, 0x44, 0x1B}};
+// {98CFC046-C6AB-49C6-9547-3F7CBC4677EE}
+inline constexpr CLSID CLSID_H264Decoder{
+    0x98CFC046, 0xC6AB, 0x49C6, {0x95, 0x47, 0x3F, 0x7C, 0xBC, 0x46, 0x77, 0xEE}};
 // {0D9D5763-A8AA-4EAA-BCAF-C19FEF9A45D6}
 inline constexpr CLSID CLSID_FrameConverter{
     0x0D9D5763, 0xA8AA, 0x4EAA, {0xBC, 0xAF, 0xC1, 0x9F, 0xEF, 0x9A, 0x45, 0xD6}};

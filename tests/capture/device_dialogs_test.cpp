@@ -170,7 +170,7 @@ protected:
 
 const char* kWebcam =
     "name=Webcam; kind=pattern; pattern=smpte; controls=all; "
-    "formats=RGB24 320x240, RGB24 640x480, MJPG 352x288, H264 320x240\n";
+    "formats=RGB24 320x240, RGB24 640x480, MJPG 352x288, HEVC 320x240, H264 640x480\n";
 
 // Each function on a device that lacks what it needs: the box, nothing else,
 // and capture as it was.
@@ -248,11 +248,13 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
         HRESULT result;
         int width, height;  // of the frames afterwards
         std::vector<std::string> boxes;
+        const char* decoder = nullptr;  // the filter the frames then pass
     };
     const Case cases[] = {
         {"closed without change", true, -1, S_OK, 320, 240, {}},
         {"another size", true, 1, S_OK, 640, 480, {}},
-        {"Motion-JPEG through the decoder", true, 2, S_OK, 352, 288, {}},
+        {"Motion-JPEG through the decoder", true, 2, S_OK, 352, 288, {}, "MJPEG Decompressor"},
+        {"H.264 through its decoder", true, 4, S_OK, 640, 480, {}, "H.264 Decoder"},
         {"a format with no converter",
          true,
          3,
@@ -300,6 +302,9 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
         EXPECT_EQ(filter.height, c.height);
         EXPECT_EQ(g_nFrameWidth, c.width);
         EXPECT_EQ(g_nFrameHeight, c.height);
+        if (c.decoder) {
+            EXPECT_TRUE(HasFilter(c.decoder));
+        }
         RECT client{};
         ASSERT_TRUE(GetClientRect(Host(), &client));
         EXPECT_EQ(client.right - client.left, c.width);
@@ -316,13 +321,14 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
 // connection.
 TEST_F(DeviceDialogsTest, RemoveDownstreamLeavesExactlyTheSource)
 {
-    const char* behind[] = {"OrvexProxy Filter", "Video Renderer",    "Frame Converter",
-                            "Display Converter", "Overlay Mixer",     "Overlay Video Renderer",
-                            "DV Video Decoder",  "MJPEG Decompressor"};
+    const char* behind[] = {"OrvexProxy Filter", "Video Renderer",     "Frame Converter",
+                            "Display Converter", "Overlay Mixer",      "Overlay Video Renderer",
+                            "DV Video Decoder",  "MJPEG Decompressor", "H.264 Decoder"};
     for (const char* device :
          {"name=Plain; kind=pattern\n", "name=Port; kind=pattern; video-port=yes\n",
           "name=DV; kind=pattern; dv-decoder=yes\n",
-          "name=Jpeg; kind=pattern; compressed-only=yes\n"}) {
+          "name=Jpeg; kind=pattern; compressed-only=yes\n",
+          "name=Avc; kind=pattern; formats=H264 320x240\n"}) {
         SCOPED_TRACE(device);
         Start(device, false);
         int before = 0;

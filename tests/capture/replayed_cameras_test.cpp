@@ -83,6 +83,9 @@ const Camera kCameras[] = {
      {{kCompressionQuality, "Compression Quality", kInt, 50, 87, 1, 75, 0, false},
       {kControlGainAuto, "Gain, Automatic", kBool, 0, 1, 1, 1, 0, false}},
      {{kControlBrightness, 90}}},
+    // Decoded, then cut and scaled to the game's size.
+    {"made/h264-only-webcam.txt", "H.264 USB Camera", "bus-usb-0000_00_14.0-4", 352, 288, 0, {},
+     {}},
 };
 // clang-format on
 

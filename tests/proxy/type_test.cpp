@@ -130,6 +130,14 @@ TEST(CapsMediaType, EachRawFormatHasItsOwnSubtypeAndBits)
     CMediaType mt;
     ASSERT_EQ(MediaTypeFromCapsString("image/jpeg, width=64, height=48", &mt), S_OK);
     EXPECT_EQ(*mt.Subtype(), MEDIASUBTYPE_MJPG);
+    ASSERT_EQ(
+        MediaTypeFromCapsString(
+            "video/x-h264, stream-format=byte-stream, alignment=au, width=64, height=48", &mt),
+        S_OK);
+    EXPECT_EQ(*mt.Subtype(), MEDIASUBTYPE_H264);
+    EXPECT_TRUE(mt.bTemporalCompression);
+    ASSERT_EQ(mt.FormatLength(), sizeof(VIDEOINFOHEADER));
+    EXPECT_EQ(reinterpret_cast<const VIDEOINFOHEADER*>(mt.Format())->bmiHeader.biWidth, 64);
     ASSERT_EQ(MediaTypeFromCapsString("audio/x-raw, format=S16LE", &mt), S_OK);
     EXPECT_EQ(*mt.Type(), MEDIATYPE_Audio);
     EXPECT_EQ(MediaTypeFromCapsString("not caps at all (", &mt), E_INVALIDARG);

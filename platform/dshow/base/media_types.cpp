@@ -172,6 +172,12 @@ void MediaTypeFromStructure(const GstStructure* s, CMediaType* mt)
         mt->bTemporalCompression = 0;
         FillVideoInfo(s, 24, MEDIASUBTYPE_MJPG.Data1, mt);
         mt->bFixedSizeSamples = 0;
+    } else if (gst_structure_has_name(s, "video/x-h264")) {
+        mt->SetType(&MEDIATYPE_Video);
+        mt->SetSubtype(&MEDIASUBTYPE_H264);
+        mt->bTemporalCompression = 1;
+        FillVideoInfo(s, 24, MEDIASUBTYPE_H264.Data1, mt);
+        mt->bFixedSizeSamples = 0;
     } else if (g_str_has_prefix(name, "audio/")) {
         mt->SetType(&MEDIATYPE_Audio);
         mt->SetFormatType(&FORMAT_None);

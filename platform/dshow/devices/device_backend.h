@@ -59,7 +59,7 @@ public:
     virtual std::vector<DeviceFormat> Formats() const = 0;
     virtual FrameSize DefaultSize() const = 0;
     virtual bool Accepts(FrameSize size) const = 0;
-    // Only Motion-JPEG frames come from the device.
+    // Only compressed frames (Motion-JPEG, H.264) come from the device.
     virtual bool CompressedOnly() const = 0;
     // The format frames of this size come in when none of the listed ones
     // was chosen: the device's usual type at that size, at its usual rate.

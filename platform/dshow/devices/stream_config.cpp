@@ -137,7 +137,8 @@ HRESULT CStreamConfig::SetFormat(AM_MEDIA_TYPE* mt)
         m_format = *match;
         return S_OK;
     }
-    const bool subtypeOk = !m_device->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG;
+    const bool subtypeOk = !m_device->CompressedOnly() || mt->subtype == MEDIASUBTYPE_MJPG ||
+                           mt->subtype == MEDIASUBTYPE_H264;
     const bool ok = videoInfo && subtypeOk && m_device->Accepts(size);
     m_attempts.push_back({size, ok});
     if (!videoInfo)

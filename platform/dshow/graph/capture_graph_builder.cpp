@@ -314,6 +314,8 @@ HRESULT CCaptureGraphBuilder::RenderStream(const GUID* category, const GUID*, IU
                     "MJPEG Decompressor", &added);
     else if (format.subtype == MEDIASUBTYPE_dvsd)
         hr = AddNew(MakeElementFilter(CLSID_DVVideoCodec), "DV Video Decoder", &added);
+    else if (format.subtype == MEDIASUBTYPE_H264)
+        hr = AddNew(MakeElementFilter(CLSID_H264Decoder), "H.264 Decoder", &added);
     if (!added.empty())
         path.push_back(added.back());
     if (SUCCEEDED(hr) && intermediate) {

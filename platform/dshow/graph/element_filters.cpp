@@ -8,6 +8,7 @@
 
 #include "com/com.h"
 #include "dshow/base/gst_support.h"
+#include "dshow/graph/decoders.h"
 
 CElementFilter::CElementFilter(const char* objectName, REFCLSID clsid, std::string description)
     : CGraphFilterBase(objectName, clsid), m_description(std::move(description))
@@ -184,6 +185,11 @@ IBaseFilter* MakeElementFilter(REFCLSID clsid)
         return AsFilter(new CElementFilter("MJPEG decompressor", clsid, "orvexjpegdec"));
     if (clsid == CLSID_DVVideoCodec)
         return AsFilter(new CDVDecoder);
+    if (clsid == CLSID_H264Decoder) {
+        const std::string decoder = H264DecoderDescription();
+        return decoder.empty() ? nullptr
+                               : AsFilter(new CElementFilter("H.264 decoder", clsid, decoder));
+    }
     if (clsid == CLSID_OverlayMixer)
         return AsFilter(NewOverlayMixer());
     return nullptr;

@@ -30,7 +30,8 @@ private:
     GstElement* m_pElement = nullptr;
 };
 
-// A new filter of the class with one reference, or null.
+// A new filter of the class with one reference, or null (for the H.264
+// decoder: null while no decoder of it is installed).
 IBaseFilter* MakeElementFilter(REFCLSID clsid);
 
 // The frame converter RenderStream puts in front of an intermediate filter:

@@ -2,12 +2,16 @@
 // size, frame rate), the current one selected. The chosen one becomes the
 // pin's format when the page is applied. Widget names (for tests): the list
 // is "formats", a GtkTreeView with one row per format in the pin's order.
+// A format no decoder here takes (H.264 without a decoder installed) is
+// listed greyed and marked, and can still be chosen: the capture library
+// then says it could not be built and goes back to the first format.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "com/com.h"
 #include "dshow/base/media_types.h"
+#include "dshow/graph/decoders.h"
 #include "dshow/pages/page_base.h"
 
 namespace {
@@ -56,7 +60,9 @@ void CStreamFormatPage::Build(GtkWidget* box)
 {
     m_config = Object<IAMStreamConfig>(IID_IAMStreamConfig);
     gtk_container_set_border_width(GTK_CONTAINER(box), 8);
-    GtkListStore* store = gtk_list_store_new(3, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING);
+    GtkListStore* store =
+        gtk_list_store_new(4, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_BOOLEAN);
+    bool unplayable = false;
     Offer current{};
     bool haveCurrent = false;
     AM_MEDIA_TYPE* mt = nullptr;
@@ -81,10 +87,12 @@ void CStreamFormatPage::Build(GtkWidget* box)
         std::snprintf(sizeText, sizeof sizeText, "%d x %d", o.width, o.height);
         std::snprintf(rateText, sizeof rateText, "%.4g fps",
                       o.frameTime > 0 ? 1e7 / double(o.frameTime) : 0.0);
+        const bool playable = SubtypePlayable(o.subtype);
+        unplayable = unplayable || !playable;
+        const std::string type = SubtypeName(o.subtype) + (playable ? "" : " (not playable)");
         GtkTreeIter it;
         gtk_list_store_append(store, &it);
-        gtk_list_store_set(store, &it, 0, SubtypeName(o.subtype).c_str(), 1, sizeText, 2, rateText,
-                           -1);
+        gtk_list_store_set(store, &it, 0, type.c_str(), 1, sizeText, 2, rateText, 3, playable, -1);
         if (m_current < 0 && haveCurrent && o.subtype == current.subtype &&
             o.width == current.width && o.height == current.height &&
             (current.frameTime == 0 || o.frameTime == current.frameTime))
@@ -98,7 +106,7 @@ void CStreamFormatPage::Build(GtkWidget* box)
         gtk_tree_view_append_column(
             GTK_TREE_VIEW(m_list),
             gtk_tree_view_column_new_with_attributes(titles[c], gtk_cell_renderer_text_new(),
-                                                     "text", c, nullptr));
+                                                     "text", c, "sensitive", 3, nullptr));
     GtkTreeSelection* selection = gtk_tree_view_get_selection(GTK_TREE_VIEW(m_list));
     gtk_tree_selection_set_mode(selection, GTK_SELECTION_BROWSE);
     m_building = true;
@@ -125,6 +133,11 @@ void CStreamFormatPage::Build(GtkWidget* box)
     if (count == 0)
         gtk_box_pack_start(GTK_BOX(box), PageLabel("The device lists no formats."), FALSE, FALSE,
                            0);
+    if (unplayable)
+        gtk_box_pack_start(GTK_BOX(box),
+                           PageLabel("Formats marked not playable need a decoder that is not "
+                                     "installed (for H.264: gstreamer1.0-libav)."),
+                           FALSE, FALSE, 0);
 }
 
 int CStreamFormatPage::Chosen() const

@@ -2,8 +2,9 @@
 # The game played headless on each real camera of the tests' set, replayed
 # from its description: each run plays its frames and ends well, and says on
 # standard error only what the description lacks or holds oddly (lines that
-# name the file) and the power-line frequency it chose for a camera that
-# has the control.
+# name the file), the power-line frequency it chose for a camera that has
+# the control, and how it brought a camera offering none of the game's
+# sizes to the game's size.
 # Arguments: the program, orvex-regsvr, the frame-tap module, the assets.
 set -eu
 orvex=$1 regsvr=$2 proxy=$3 assets=$4
@@ -17,9 +18,10 @@ chmod go-w "$proxy"
 for d in images sounds demo; do ln -s "$assets/$d" "$dir/$d"; done
 cd "$dir"
 
-# ORVEX_REPLAYED_CAMERAS: the names (without .txt) of the cameras to play;
-# all of them when unset.
-names=${ORVEX_REPLAYED_CAMERAS:-$(cd "$cameras" && ls -- *.txt | sed 's/\.txt$//')}
+# ORVEX_REPLAYED_CAMERAS: the names (without .txt, relative to the set's
+# folder) of the cameras to play; all of them when unset, the ones made for
+# the tests included.
+names=${ORVEX_REPLAYED_CAMERAS:-$(cd "$cameras" && ls -- *.txt made/*.txt | sed 's/\.txt$//')}
 failed=0
 for name in $names; do
   description="$cameras/$name.txt"
@@ -32,7 +34,8 @@ for name in $names; do
   echo "$(basename "$description"): status $status, ${shown:-no} frames shown"
   sed 's/^/  /' err.txt
   unexpected=$(grep -v -e "^$description\(:[0-9]*\)\?: " \
-    -e '^orvex: .*power line frequency is set to [56]0 Hz$' err.txt || true)
+    -e '^orvex: .*power line frequency is set to [56]0 Hz$' \
+    -e '^orvex: the camera offers none of the sizes tried; ' err.txt || true)
   # The last frames may still be on their way to the renderer at the stop.
   if [ "$status" -ne 0 ] || [ "${shown:-0}" -lt 190 ] || [ -n "$unexpected" ]; then
     echo "  FAILED${unexpected:+: unexpected on standard error: $unexpected}"

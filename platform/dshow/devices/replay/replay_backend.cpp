@@ -170,18 +170,21 @@ DeviceIdentity ReplayBackend::Identity() const
 GstElement* ReplayBackend::MakeSource(const DeviceFormat& format)
 {
     // The demo scene, made as a demo device makes it, then brought to the
-    // format the filter after it asks for.
+    // format the filter after it asks for: encoded as the camera encodes,
+    // or converted to its raw layout.
     VirtualDevice scene = m_device;
     scene.kind = VirtualKind::Demo;
     scene.path = m_device.script;
+    const std::string media = CapsOf(format);
+    const bool jpeg = media.rfind("image/jpeg", 0) == 0;
+    const bool h264 = media.rfind("video/x-h264", 0) == 0;
     DeviceFormat made = format;
-    const bool jpeg = CapsOf(format).rfind("image/jpeg", 0) == 0;
-    made.type = jpeg ? "MJPG" : "RGB24";
+    made.type = jpeg ? "MJPG" : h264 ? "H264" : "RGB24";
     GstElement* source = MakeVirtualSourceElement(scene, made, nullptr);
     if (source == nullptr)
         return nullptr;
     GstElement* element = source;
-    if (!jpeg) {
+    if (!jpeg && !h264) {
         GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
         GstElement* bin = gst_bin_new(nullptr);
         if (convert == nullptr) {

@@ -53,7 +53,18 @@ double BestRate(GstCaps* caps, const char* media, FrameSize size)
 
 const char* MediaOfType(const std::string& type)
 {
-    return type == "MJPG" ? "image/jpeg" : "video/x-raw";
+    if (type == "MJPG")
+        return "image/jpeg";
+    return type == "H264" ? "video/x-h264" : "video/x-raw";
+}
+
+// The caps hold frames of the media at any size.
+bool HasMedia(GstCaps* caps, const char* media)
+{
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i)
+        if (gst_structure_has_name(gst_caps_get_structure(caps, i), media))
+            return true;
+    return false;
 }
 
 // src ! capsfilter, in a bin whose pad "src" is the filter's.
@@ -197,7 +208,7 @@ std::vector<DeviceFormat> CameraBackend::Formats() const
     for (FrameSize s : CapsSizes()) {
         DeviceFormat f;
         f.size = s;
-        f.type = CompressedOnly() || PrefersMjpeg(s) ? "MJPG" : "RGB24";
+        f.type = UsualType(s);
         formats.push_back(f);
     }
     return formats;
@@ -214,7 +225,7 @@ FrameSize CameraBackend::DefaultSize() const
 
 bool CameraBackend::Accepts(FrameSize size) const
 {
-    for (const char* media : {"video/x-raw", "image/jpeg"}) {
+    for (const char* media : {"video/x-raw", "image/jpeg", "video/x-h264"}) {
         GstCaps* want = gst_caps_new_simple(media, "width", G_TYPE_INT, size.width, "height",
                                             G_TYPE_INT, size.height, nullptr);
         const bool ok = gst_caps_can_intersect(want, m_caps);
@@ -227,10 +238,7 @@ bool CameraBackend::Accepts(FrameSize size) const
 
 bool CameraBackend::CompressedOnly() const
 {
-    for (guint i = 0; i < gst_caps_get_size(m_caps); ++i)
-        if (gst_structure_has_name(gst_caps_get_structure(m_caps, i), "video/x-raw"))
-            return false;
-    return true;
+    return !HasMedia(m_caps, "video/x-raw");
 }
 
 bool CameraBackend::PrefersMjpeg(FrameSize size) const
@@ -240,12 +248,26 @@ bool CameraBackend::PrefersMjpeg(FrameSize size) const
     return jpeg > 0 && raw < kWantedRate && jpeg > raw;
 }
 
+std::string CameraBackend::UsualType(FrameSize size) const
+{
+    if (PrefersMjpeg(size))
+        return "MJPG";
+    if (BestRate(m_caps, "video/x-raw", size) > 0)
+        return "RGB24";
+    if (BestRate(m_caps, "video/x-h264", size) > 0)
+        return "H264";
+    // A size listed in no form: the camera's kind of frames.
+    if (!CompressedOnly())
+        return "RGB24";
+    return HasMedia(m_caps, "image/jpeg") || !HasMedia(m_caps, "video/x-h264") ? "MJPG" : "H264";
+}
+
 DeviceFormat CameraBackend::UsualFormat(FrameSize size) const
 {
     DeviceFormat f;
     f.size = size;
     f.rate = {0, 1};  // whatever rate the camera gives at that size
-    f.type = CompressedOnly() || PrefersMjpeg(size) ? "MJPG" : "RGB24";
+    f.type = UsualType(size);
     // The first of the node's formats of that size in that kind of frames.
     const char* media = MediaOfType(f.type);
     for (const CameraFormat& c : m_formats)

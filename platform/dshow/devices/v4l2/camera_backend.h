@@ -91,6 +91,10 @@ private:
     // cannot come at 30 per second (USB cameras often offer raw frames of
     // their larger sizes only at a few per second) or not at all.
     bool PrefersMjpeg(FrameSize size) const;
+    // The type frames of this size come in unless a format is chosen: raw
+    // frames, else Motion-JPEG where it is better or the only other way,
+    // else H.264 (the dearest to decode, and a picture late).
+    std::string UsualType(FrameSize size) const;
     // The sizes the caps offer, each once, in their order.
     std::vector<FrameSize> CapsSizes() const;
 

@@ -204,6 +204,12 @@ GstElement* UndecodableSource(const DeviceFormat& format)
 
 bool Decodable(const std::string& type)
 {
+    if (type == "H264") {
+        GstElementFactory* encoder = gst_element_factory_find("x264enc");
+        if (encoder)
+            gst_object_unref(encoder);
+        return encoder != nullptr;
+    }
     return type == "RGB24" || type == "YUY2" || type == "MJPG" || type == "dvsd";
 }
 
@@ -242,15 +248,39 @@ GstElement* MakeSource(const VirtualDevice& device, const DeviceFormat& format,
         element = Chain({element, gst_element_factory_make("videoconvert", nullptr),
                          Capsfilter(gst_caps_new_simple("video/x-raw", "format", G_TYPE_STRING,
                                                         "YUY2", nullptr))});
-    // A camera that offers Motion-JPEG.
+    // A camera that offers Motion-JPEG, or H.264.
     if (element && format.type == "MJPG" && !passesOn)
         element = Chain({element, gst_element_factory_make("jpegenc", nullptr)});
+    if (element && format.type == "H264")
+        element = Chain({element, MakeH264Encoder(format.Fps())});
     if (element && device.videoPort)
         element = WithVideoPort(element);
     return element;
 }
 
 }  // namespace
+
+GstElement* MakeH264Encoder(int fps)
+{
+    GstElement* encoder = gst_element_factory_make("x264enc", nullptr);
+    if (encoder) {
+        // No look-ahead and no pictures out of order: a camera's encoder
+        // hands each picture on as it is taken.
+        gst_util_set_object_arg(G_OBJECT(encoder), "tune", "zerolatency");
+        gst_util_set_object_arg(G_OBJECT(encoder), "speed-preset", "ultrafast");
+        g_object_set(encoder, "key-int-max", guint(fps > 0 ? fps : 30), nullptr);
+    }
+    GstElement* convert = gst_element_factory_make("videoconvert", nullptr);
+    GstElement* bin = Chain(
+        {convert, encoder,
+         Capsfilter(gst_caps_from_string("video/x-h264,stream-format=byte-stream,alignment=au"))});
+    if (bin) {
+        GstPad* pad = gst_element_get_static_pad(convert, "sink");
+        gst_element_add_pad(bin, gst_ghost_pad_new("sink", pad));
+        gst_object_unref(pad);
+    }
+    return bin;
+}
 
 GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height)
 {

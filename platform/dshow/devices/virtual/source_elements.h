@@ -21,13 +21,20 @@ class VirtualHardware;
 // demo camera. Null when GStreamer or an element is missing.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device, int width, int height);
 // The same in one of the device's formats: raw frames for RGB24 (BGR bytes)
-// and YUY2, Motion-JPEG for MJPG, and for a type nothing here decodes a
-// source whose frames are of that type (it offers them and delivers none).
+// and YUY2, Motion-JPEG for MJPG, H.264 for H264 (while x264enc is
+// installed), and for a type nothing here makes a source whose frames are
+// of that type (it offers them and delivers none).
 // With hardware whose controls or inputs act on frames, they act on every
 // frame before it is encoded.
 COM_API GstElement* MakeVirtualSourceElement(const VirtualDevice& device,
                                              const DeviceFormat& format,
                                              std::shared_ptr<VirtualHardware> hardware);
+
+// A filter bin (pads "sink" and "src") encoding raw frames as a camera's
+// H.264: an Annex B byte stream, one picture a buffer, no pictures out of
+// order (each leaves as soon as it is encoded), a key picture a second at
+// fps. Null when GStreamer's x264enc is not installed.
+COM_API GstElement* MakeH264Encoder(int fps);
 
 // The demo camera at width x height and 30 fps: BGR frames, top-down (as
 // GStreamer's raw video always is), time stamps n / 30 s from the start.

@@ -1,10 +1,12 @@
 // The property sheet and its pages on a virtual display, over the objects of
 // a virtual device: what each page shows, what its widgets change and when,
 // and what "OK", "Cancel" and "Apply" keep.
+#include <gst/gst.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "dshow/devices/control_rules.h"
 #include "dshow/devices/virtual/virtual_hardware.h"
 #include "dshow/dshow.h"
+#include "dshow/graph/decoders.h"
 #include "first_device.h"
 #include "property_sheet.h"
 #include "screenshot.h"
@@ -127,7 +130,7 @@ protected:
 
 const char* kWebcam =
     "name=Webcam; kind=pattern; controls=all; crossbar=Camera:camera,Composite,S-Video:s-video; "
-    "formats=RGB24 320x240, RGB24 640x480@15, MJPG 640x480, H264 1280x720";
+    "formats=RGB24 320x240, RGB24 640x480@15, MJPG 640x480, H264 1280x720, HEVC 1280x720";
 
 // Each widget type, a change at once, the inactive control following its
 // mode, and "Default".
@@ -264,7 +267,7 @@ TEST_F(PropertySheetTest, FormatAndCrossbarPagesListWhatTheDeviceOffers)
     AnswerSheet([&](GtkWidget* sheet) {
         EXPECT_EQ(SelectedRow(sheet, "formats"), 2);
         GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(FindNamed(sheet, "formats")));
-        EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 4);
+        EXPECT_EQ(gtk_tree_model_iter_n_children(model, nullptr), 5);
         GtkTreeIter it;
         ASSERT_TRUE(gtk_tree_model_iter_nth_child(model, &it, nullptr, 1));
         gchar *type = nullptr, *size = nullptr, *rate = nullptr;
@@ -296,6 +299,77 @@ TEST_F(PropertySheetTest, FormatAndCrossbarPagesListWhatTheDeviceOffers)
         PressButton(sheet, "OK");
     });
     ASSERT_EQ(Show(crossbar_, 30, 30), S_OK);
+}
+
+// A label of the sheet with exactly this text.
+bool HasLabel(GtkWidget* root, const char* text)
+{
+    if (GTK_IS_LABEL(root) && std::strcmp(gtk_label_get_text(GTK_LABEL(root)), text) == 0)
+        return true;
+    bool found = false;
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* l = children; l && !found; l = l->next)
+            found = HasLabel(GTK_WIDGET(l->data), text);
+        g_list_free(children);
+    }
+    return found;
+}
+
+// Formats that no decoder here takes are greyed and marked, and the page
+// says why: HEVC always, H.264 while every decoder of it is ranked out of
+// use (as on a machine without one).
+TEST_F(PropertySheetTest, FormatsNoDecoderTakesAreMarked)
+{
+    ASSERT_FALSE(H264DecoderName().empty()) << "the set-up installs an H.264 decoder";
+    Open(kWebcam);
+    const char* note =
+        "Formats marked not playable need a decoder that is not installed (for H.264: "
+        "gstreamer1.0-libav).";
+    struct Case {
+        bool decoderInstalled;
+        std::vector<std::string> types;
+    };
+    const Case cases[] = {
+        {true, {"RGB24", "RGB24", "MJPG", "H264", "HEVC (not playable)"}},
+        {false, {"RGB24", "RGB24", "MJPG", "H264 (not playable)", "HEVC (not playable)"}},
+    };
+    std::vector<std::pair<GstPluginFeature*, guint>> hidden;  // with their ranks
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.decoderInstalled ? "decoder installed" : "no decoder");
+        for (std::string name; !c.decoderInstalled && !(name = H264DecoderName()).empty();) {
+            GstPluginFeature* f = gst_registry_lookup_feature(gst_registry_get(), name.c_str());
+            ASSERT_NE(f, nullptr);
+            hidden.emplace_back(f, gst_plugin_feature_get_rank(f));
+            gst_plugin_feature_set_rank(f, GST_RANK_NONE);
+        }
+        AnswerSheet([&](GtkWidget* sheet) {
+            GtkTreeModel* model =
+                gtk_tree_view_get_model(GTK_TREE_VIEW(FindNamed(sheet, "formats")));
+            std::vector<std::string> types;
+            GtkTreeIter it;
+            for (bool more = gtk_tree_model_get_iter_first(model, &it); more;
+                 more = gtk_tree_model_iter_next(model, &it)) {
+                gchar* type = nullptr;
+                gboolean playable = FALSE;
+                gtk_tree_model_get(model, &it, 0, &type, 3, &playable, -1);
+                // Greyed exactly where marked.
+                EXPECT_EQ(playable == FALSE, std::strstr(type, "not playable") != nullptr) << type;
+                types.emplace_back(type);
+                g_free(type);
+            }
+            EXPECT_EQ(types, c.types);
+            EXPECT_TRUE(HasLabel(sheet, note));
+            if (!c.decoderInstalled)
+                SaveScreenshot(sheet, "sheet-stream-format-unplayable.png");
+            PressButton(sheet, "Cancel");
+        });
+        EXPECT_EQ(Show(config_), S_FALSE);
+    }
+    for (auto& [feature, rank] : hidden) {
+        gst_plugin_feature_set_rank(feature, rank);
+        gst_object_unref(feature);
+    }
 }
 
 // The sheet belongs to its owner and stands at the dialog units given from

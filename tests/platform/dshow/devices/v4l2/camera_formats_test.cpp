@@ -181,4 +181,46 @@ TEST_F(CameraFormatsTest, ListedFormatsAreWhatTheSourceDelivers)
     EXPECT_TRUE(Has(caps, "format=(string)I420") && Has(caps, "width=(int)640")) << caps;
 }
 
+// A camera known by its caps alone, as the node layer's subclasses make it.
+struct CapsOnlyCamera : CameraBackend {
+    explicit CapsOnlyCamera(GstCaps* caps) : CameraBackend("Caps only", caps, {}, "") {}
+};
+
+// The type frames of a size come in when no format is chosen: raw frames
+// where they come at 30 a second, Motion-JPEG where raw ones cannot, H.264
+// only where neither is offered; a camera of H.264 alone, H.264 at any size.
+TEST(CameraUsualType, RawThenMotionJpegThenH264)
+{
+    gst_init(nullptr, nullptr);
+    const char* mixed =
+        "video/x-raw,format=YUY2,width=640,height=480,framerate=30/1;"
+        "video/x-raw,format=YUY2,width=1280,height=720,framerate=5/1;"
+        "image/jpeg,width=1280,height=720,framerate=30/1;"
+        "video/x-h264,width=1920,height=1080,framerate=30/1";
+    const char* h264Only =
+        "video/x-h264,width=1280,height=720,framerate=30/1;"
+        "video/x-h264,width=1920,height=1080,framerate=30/1";
+    struct Case {
+        const char* caps;
+        FrameSize size;
+        bool accepted;
+        const char* type;
+    };
+    const Case cases[] = {
+        {mixed, {640, 480}, true, "RGB24"},    {mixed, {1280, 720}, true, "MJPG"},
+        {mixed, {1920, 1080}, true, "H264"},   {mixed, {352, 288}, false, "RGB24"},
+        {h264Only, {1280, 720}, true, "H264"}, {h264Only, {352, 288}, false, "H264"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.caps == mixed ? "mixed" : "H.264 only") + " at " +
+                     std::to_string(c.size.width) + "x" + std::to_string(c.size.height));
+        GstCaps* caps = gst_caps_from_string(c.caps);
+        CapsOnlyCamera camera(caps);
+        gst_caps_unref(caps);
+        EXPECT_EQ(camera.CompressedOnly(), c.caps == h264Only);
+        EXPECT_EQ(camera.Accepts(c.size), c.accepted);
+        EXPECT_EQ(camera.UsualFormat(c.size).type, c.type);
+    }
+}
+
 }  // namespace
