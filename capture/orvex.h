@@ -78,6 +78,10 @@ public:
     // next frame. A name without the extension .bmp gets it appended;
     // cancelling changes nothing. Frames go on flowing meanwhile. UI thread.
     void ShowSaveFileDlg();
+    // Copies the current name into name (size bytes, NUL-terminated, cut to
+    // fit; kMaxFileName + 1 bytes hold any) and returns its length; -1 for a
+    // null buffer or a size below 1. Any thread.
+    int GetFileName(char* name, int size) const;
 
 protected:
     void Transform(unsigned char* frame) override;

@@ -115,6 +115,15 @@ void CSaveBitmapFilter::SaveBitmap()
     m_bSaveRequested.store(1, std::memory_order_release);
 }
 
+int CSaveBitmapFilter::GetFileName(char* name, int size) const
+{
+    if (name == nullptr || size < 1)
+        return -1;
+    std::lock_guard lock(m_nameLock);
+    orvexCopyName(name, m_szFileName, static_cast<std::size_t>(size));
+    return static_cast<int>(std::strlen(name));
+}
+
 void CSaveBitmapFilter::Transform(unsigned char* frame)
 {
     if (m_bSaveRequested.load(std::memory_order_acquire) == 0)

@@ -75,8 +75,8 @@ void PrintViewUsage(std::FILE* out)
         "  --version    the version\n"
         "\n"
         "Right-click the picture (or press the Menu key, or Shift+F10) for the\n"
-        "menu. S saves a snapshot to the current file (capture.bmp at first),\n"
-        "Ctrl+S chooses the file, F toggles full screen, Esc leaves it, Ctrl+Q\n"
-        "quits.\n",
+        "menu. S saves a snapshot to the current file (capture.bmp at first;\n"
+        "the title says where), Ctrl+S chooses the file, F toggles full\n"
+        "screen, Esc leaves it, Ctrl+Q quits.\n",
         out);
 }

@@ -1,9 +1,43 @@
 #include "viewer_window.h"
 
+#include <sys/stat.h>
+
+#include <cstdio>
 #include <functional>
 #include <string>
 
 namespace {
+
+// How long a snapshot's note stays in the title, and how long a snapshot
+// is waited for (no frame comes while capture is stopped).
+constexpr guint kNoteMs = 3000;
+constexpr gint64 kSnapshotWaitUs = 5 * G_USEC_PER_SEC;
+
+// The snapshot's name as the library writes it: relative names are taken
+// from the working folder.
+std::string AbsolutePath(const char* name)
+{
+    if (g_path_is_absolute(name))
+        return name;
+    gchar* folder = g_get_current_dir();
+    gchar* path = g_build_filename(folder, name, nullptr);
+    std::string result = path;
+    g_free(path);
+    g_free(folder);
+    return result;
+}
+
+// The file holds a whole snapshot written since `since` (microseconds of
+// the real-time clock): a regular file of the frame's size, changed then
+// (to the second, for file systems that keep no finer times).
+bool WrittenSince(const std::string& path, gint64 since, long long size)
+{
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size != size)
+        return false;
+    const gint64 changed = gint64(st.st_mtim.tv_sec) * G_USEC_PER_SEC + st.st_mtim.tv_nsec / 1000;
+    return changed >= since - G_USEC_PER_SEC;
+}
 
 // A menu item that runs `act` when chosen; the item owns it.
 GtkWidget* Add(GtkWidget* menu, GtkWidget* item, std::function<void()> act)
@@ -99,8 +133,20 @@ ViewerWindow::ViewerWindow(int device, int width, int height)
     ShowTitle();
 }
 
+void ViewerSnapshot::Transform(unsigned char* frame)
+{
+    const bool asked = Pending();
+    CSaveBitmapFilter::Transform(frame);
+    // The request was taken by this frame: its file is written, or given up.
+    if (asked && !Pending())
+        attempts_.fetch_add(1, std::memory_order_release);
+}
+
 ViewerWindow::~ViewerWindow()
 {
+    for (guint source : {snapshotWatch_, noteTimer_})
+        if (source)
+            g_source_remove(source);
     orvexFinalize();
     orvexPopFilter();
     orvexPopFilter();
@@ -125,6 +171,72 @@ void ViewerWindow::ChooseDevice(int index)
         if (crossbarItem_)
             gtk_widget_set_sensitive(crossbarItem_, orvexIsSourceCrossBar() == 1);
     }
+}
+
+void ViewerWindow::Snapshot()
+{
+    snapshot_.SaveBitmap();
+    WatchSnapshot();
+}
+
+void ViewerWindow::ChooseSnapshotFile()
+{
+    snapshot_.ShowSaveFileDlg();
+    if (snapshot_.Pending())  // not cancelled
+        WatchSnapshot();
+}
+
+void ViewerWindow::WatchSnapshot()
+{
+    char name[CSaveBitmapFilter::kMaxFileName + 1];
+    snapshot_.GetFileName(name, sizeof name);
+    snapshotPath_ = AbsolutePath(name);
+    snapshotAsked_ = g_get_real_time();
+    snapshotAttempts_ = snapshot_.Attempts();
+    if (snapshotWatch_ == 0)
+        snapshotWatch_ = g_timeout_add(
+            20,
+            +[](gpointer self) -> gboolean {
+                return static_cast<ViewerWindow*>(self)->CheckSnapshot() ? G_SOURCE_CONTINUE
+                                                                         : G_SOURCE_REMOVE;
+            },
+            this);
+}
+
+bool ViewerWindow::CheckSnapshot()
+{
+    if (snapshot_.Attempts() == snapshotAttempts_) {
+        if (g_get_real_time() - snapshotAsked_ < kSnapshotWaitUs)
+            return true;
+        snapshotWatch_ = 0;  // no frame came; the file follows with the next one
+        return false;
+    }
+    snapshotWatch_ = 0;
+    if (WrittenSince(snapshotPath_, snapshotAsked_, ViewerSnapshot::FileSize())) {
+        std::fprintf(stderr, "orvex-view: snapshot saved to %s\n", snapshotPath_.c_str());
+        ShowNote("Saved " + snapshotPath_);
+    } else {
+        std::fprintf(stderr, "orvex-view: could not save the snapshot to %s\n",
+                     snapshotPath_.c_str());
+        ShowNote("Could not save " + snapshotPath_);
+    }
+    return false;
+}
+
+void ViewerWindow::ShowNote(const std::string& note)
+{
+    gtk_window_set_title(GTK_WINDOW(window_), ("Orvex View - " + note).c_str());
+    if (noteTimer_)
+        g_source_remove(noteTimer_);
+    noteTimer_ = g_timeout_add(
+        kNoteMs,
+        +[](gpointer self) -> gboolean {
+            auto* window = static_cast<ViewerWindow*>(self);
+            window->noteTimer_ = 0;
+            window->ShowTitle();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 void ViewerWindow::ShowHold()

@@ -7,8 +7,30 @@
 
 #include <gtk/gtk.h>
 
+#include <atomic>
+#include <string>
+
 #include "deinterlace_filter.h"
 #include "orvex.h"
+
+// The library's snapshot filter, counting the frames it tried to write, so
+// that the window can say what became of a snapshot.
+class ViewerSnapshot final : public CSaveBitmapFilter {
+public:
+    int Attempts() const { return attempts_.load(std::memory_order_acquire); }
+    bool Pending() const { return m_bSaveRequested.load(std::memory_order_acquire) != 0; }
+    // The size of a whole file of the current frame geometry.
+    static long long FileSize()
+    {
+        return 54 + static_cast<long long>(imageWidthStep) * imageHeight;
+    }
+
+protected:
+    void Transform(unsigned char* frame) override;
+
+private:
+    std::atomic<int> attempts_{0};
+};
 
 class ViewerWindow {
 public:
@@ -26,9 +48,11 @@ public:
     GtkWidget* Widget() const { return window_; }
     GtkWidget* Menu() const { return menu_; }
 
-    // What the menu and the keys do.
-    void Snapshot() { snapshot_.SaveBitmap(); }
-    void ChooseSnapshotFile() { snapshot_.ShowSaveFileDlg(); }
+    // What the menu and the keys do. Once the next frame is written, the
+    // title says "Saved PATH" (or "Could not save PATH") for a few seconds,
+    // and standard error says it once.
+    void Snapshot();
+    void ChooseSnapshotFile();
     // kDeinterlaceOff, or a CDeinterlaceFilter::Mode.
     void SetDeinterlace(int mode);
     void ChooseDevice(int index);
@@ -41,11 +65,22 @@ private:
     void ShowTitle();
     void ShowHold();  // the hold item as the library's hold stands
     bool OnKey(const GdkEventKey* event);
+    // Watches for the frame that answers the snapshot asked for just now.
+    void WatchSnapshot();
+    bool CheckSnapshot();  // the watch's tick; false once it is over
+    void ShowNote(const std::string& note);
 
     GtkWidget* window_ = nullptr;
     GtkWidget* menu_ = nullptr;
     GtkWidget* crossbarItem_ = nullptr;
     GtkWidget* holdItem_ = nullptr;
     CDeinterlaceFilter deinterlace_;
-    CSaveBitmapFilter snapshot_;
+    ViewerSnapshot snapshot_;
+    // The snapshot being watched for: its file, when it was asked for, and
+    // the writes tried before.
+    std::string snapshotPath_;
+    gint64 snapshotAsked_ = 0;
+    int snapshotAttempts_ = 0;
+    guint snapshotWatch_ = 0;
+    guint noteTimer_ = 0;  // puts the title back
 };

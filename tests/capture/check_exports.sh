@@ -14,7 +14,8 @@ fi
 for required in orvexPushFilter orvexPopFilter orvexGetFilterCount orvexReportError \
                  orvexSetResolution orvexGetSourceCount orvexGetSourceName orvexGetCurrentSource \
                  COrvexFilter::imageWidth COrvexFilter::imageWidthStep COrvexFilter::imageSize \
-                 'CSaveBitmapFilter::SaveBitmap()' 'CSaveBitmapFilter::ShowSaveFileDlg()'; do
-  echo "$symbols" | grep -qx "$required" || { echo "missing export: $required"; exit 1; }
+                 'CSaveBitmapFilter::SaveBitmap()' 'CSaveBitmapFilter::ShowSaveFileDlg()' \
+                 'CSaveBitmapFilter::GetFileName(char*, int) const'; do
+  echo "$symbols" | grep -qxF "$required" || { echo "missing export: $required"; exit 1; }
 done
 echo "$symbols"

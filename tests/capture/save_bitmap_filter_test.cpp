@@ -267,3 +267,18 @@ TEST(SnapshotTest, CopiesCarryTheRequestAndTheEnabledFlag)
     assigned.Transform(frame.data());
     EXPECT_TRUE(fs::exists("capture.bmp"));
 }
+
+// The name handed out whole, cut to a short buffer, and nothing for a buffer
+// that cannot hold it.
+TEST(SnapshotTest, GetFileNameCopiesTheCurrentName)
+{
+    CSaveBitmapFilter filter;
+    char name[CSaveBitmapFilter::kMaxFileName + 1];
+    EXPECT_EQ(filter.GetFileName(name, sizeof name), 11);
+    EXPECT_STREQ(name, "capture.bmp");
+    char shortName[5];
+    EXPECT_EQ(filter.GetFileName(shortName, sizeof shortName), 4);
+    EXPECT_STREQ(shortName, "capt");
+    EXPECT_EQ(filter.GetFileName(nullptr, 8), -1);
+    EXPECT_EQ(filter.GetFileName(name, 0), -1);
+}

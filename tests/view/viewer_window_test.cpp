@@ -201,6 +201,40 @@ TEST_F(ViewerTest, ASnapshotThroughSIsThePictureShown)
     EXPECT_TRUE(asked);
 }
 
+// S says in the title where the snapshot went, or that it could not be
+// written there, and once on standard error; the title comes back after.
+TEST_F(ViewerTest, ASnapshotSaysWhereItWent)
+{
+    Open(0);
+    const std::string path = (fs::current_path() / "capture.bmp").string();
+    struct Case {
+        bool writable;
+        std::string title, line;
+    };
+    const Case cases[] = {
+        {true, "Orvex View - Saved " + path, "orvex-view: snapshot saved to " + path + "\n"},
+        {false, "Orvex View - Could not save " + path,
+         "orvex-view: could not save the snapshot to " + path + "\n"},
+    };
+    GtkWindow* window = GTK_WINDOW(viewer->Widget());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        fs::remove_all("capture.bmp");
+        if (!c.writable)
+            fs::create_directory("capture.bmp");  // no file can be written in its place
+        testing::internal::CaptureStderr();
+        Key(GDK_KEY_s);
+        EXPECT_TRUE(WaitFor([&] { return c.title == gtk_window_get_title(window); }))
+            << gtk_window_get_title(window);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said, c.line);
+        EXPECT_EQ(fs::is_regular_file("capture.bmp"), c.writable);
+        EXPECT_TRUE(WaitFor(
+            [&] { return std::string("Orvex View - Bars") == gtk_window_get_title(window); }));
+    }
+    fs::remove_all("capture.bmp");
+}
+
 // The device dialogs open from the menu, each a sheet over the viewer, and
 // capture runs after each; the crossbar item follows the device chosen.
 TEST_F(ViewerTest, DeviceDialogItemsOpenTheirSheets)
