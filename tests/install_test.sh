@@ -58,6 +58,31 @@ kept=$(cd "$dir/choice" && LC_ALL=C ls | paste -sd' ')
   echo "$out" | grep -q "^Removed the old recording $dir/choice/kragmoor-20261201-120000.mkv (the last five are kept)\$" ||
   fail "the removed recordings were not said"
 
+# With options they hold, and what the machine lacks is made up for as
+# without them: display, webcam and the options given, against the options
+# the program gets. A value is not an option; --help and --version stay.
+mkdir -p "$dir/v4l/video0" "$dir/no-v4l"
+echo 0 >"$dir/v4l/video0/index"
+while IFS='|' read -r display camera given expected; do
+  v4l=$dir/no-v4l
+  [ "$camera" = yes ] && v4l=$dir/v4l
+  # shellcheck disable=SC2086
+  got=$(env -u DISPLAY -u WAYLAND_DISPLAY ${display:+DISPLAY=$display} \
+    KRAGMOOR_VIDEO4LINUX="$v4l" sh -c 'data=$1; shift; . "$0" >/dev/null; echo "$*"' \
+    "$dir/prefix/share/kragmoor/default-options.sh" "$dir/choice" $given)
+  [ "$got" = "$expected" ] ||
+    fail "display '$display', webcam $camera, options '$given': got '$got', not '$expected'"
+done <<'TABLE'
+|no|--frames 300|--demo --headless --frames 300
+|no|--record --demo --frames 5|--demo --headless --record --demo --frames 5
+|no|--headless --demo|--headless --demo
+|yes|--frames 300|--headless --frames 300
+:9|no|--stats|--demo --stats
+:9|yes|--stats|--stats
+|no|--help|--help
+|no|--frames 5 --version|--frames 5 --version
+TABLE
+
 # The installed launcher plays a headless demo, recorded.
 status=0
 out=$(as_user first timeout 300 "$kragmoor" --headless --demo --frames 300 \

@@ -2,7 +2,8 @@
 # Installs what is missing, builds the game and runs it. Arguments go to the
 # program; without any it plays with the webcam when there is one, else on
 # the demo camera, and without a display it plays one whole demo game
-# headless, recording what it shows to a file whose name it prints.
+# headless, recording what it shows to a file whose name it prints. With
+# arguments, no display still adds --headless and no webcam --demo.
 #
 # The game reads and writes its files in the working directory (images/,
 # sounds/, SetupParams.txt, highscore.txt): it runs in a folder of the user's
