@@ -1,13 +1,19 @@
 // The device dialogs: the device's own pages, its format pages with the
 // rebuild of the graph behind the source, and its crossbar's pages.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "bound_camera.h"
 #include "camera_hold.h"
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "com/com.h"
+#include "dshow/base/media_types.h"
+#include "dshow/graph/decoders.h"
 #include "sources.h"
+#include "status_line.h"
 
 namespace {
 
@@ -32,6 +38,23 @@ FormatSeen SeeFormat()
         DeleteMediaType(mt);
     }
     return seen;
+}
+
+// "H264 1280 x 720".
+std::string Describe(const FormatSeen& f)
+{
+    char size[32];
+    std::snprintf(size, sizeof size, " %d x %d", f.width, std::abs(f.height));
+    return SubtypeName(f.subtype) + size;
+}
+
+// What the player is told once capture went back from a format the graph
+// could not be built with.
+std::string FallbackHint(const FormatSeen& chosen)
+{
+    return "capture cannot run in the format chosen (" + Describe(chosen) + ")" +
+           (SubtypePlayable(chosen.subtype) ? "" : ": it needs a decoder that is not installed") +
+           "; capture went back to " + Describe(SeeFormat());
 }
 
 void FitFrames(int width, int height)
@@ -215,6 +238,7 @@ HRESULT orvexShowResolutionDlg()
         }
     }
 
+    const FormatSeen chosen = SeeFormat();
     HRESULT hr = orvexCreateGraph();
     g_lastHRESULT = hr;
     if (FAILED(hr)) {
@@ -231,6 +255,8 @@ HRESULT orvexShowResolutionDlg()
         if (FAILED(hr))
             orvexReportError("FAILED(lastHRESULT=0x%x) in orvexStartCapture()\n",
                              static_cast<unsigned>(hr));
+        else
+            orvexTellPlayer(FallbackHint(chosen), StatusLasts::AFewSeconds);
         return E_FAIL;
     }
     // The filters are given the geometry of the frames the new format (or

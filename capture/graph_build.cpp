@@ -14,6 +14,7 @@
 #include "dshow/graph/frame_fit.h"
 #include "orvex_proxy.h"
 #include "sources.h"
+#include "status_line.h"
 
 namespace {
 
@@ -263,8 +264,10 @@ HRESULT orvexInitDirectShow()
     if (Failed(CoCreateInstance(CLSID_OrvexProxy, nullptr, CLSCTX_INPROC_SERVER, IID_IOrvexProxy,
                                 reinterpret_cast<void**>(&g_pOrvexProxy)),
                "CoCreateInstance(CLSID_OrvexProxy, NULL, CLSCTX_INPROC_SERVER, IID_IOrvexProxy, "
-               "(void**)&g_pOrvexProxy)"))
+               "(void**)&g_pOrvexProxy)")) {
+        orvexTellPlayer(orvexRegisterModuleHint(), StatusLasts::UntilCaptureRuns);
         return g_lastHRESULT;
+    }
     g_pOrvexProxy->SetCallback(orvexDispatchFrame);
     return S_OK;
 }

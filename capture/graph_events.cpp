@@ -11,6 +11,7 @@
 #include "capture_internal.h"
 #include "com/com.h"
 #include "sources.h"
+#include "status_line.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ void OnGraphEvent(UINT, WPARAM, LPARAM)
                              IsHeadless() ? ""
                                           : "Choose it again from the Devices menu to restart "
                                             "capture.\n");
+            // The still picture left in the window says so until capture
+            // runs again.
+            if (!IsHeadless())
+                orvexTellPlayer(code == EC_DEVICE_LOST
+                                    ? "capture has stopped: plug the camera in again, or "
+                                      "choose a camera in the Devices menu"
+                                    : "capture has stopped: choose a camera in the Devices menu",
+                                StatusLasts::UntilCaptureRuns);
         }
         events->FreeEventParams(code, param1, param2);
     }

@@ -10,6 +10,7 @@
 #include "com/com.h"
 #include "dshow/base/media_types.h"
 #include "sources.h"
+#include "status_line.h"
 
 namespace {
 
@@ -116,6 +117,7 @@ HRESULT orvexInitialize(HWND window)
 
 void orvexFinalize()
 {
+    orvexForgetStatus();
     WatchVideoDeviceArrivals(nullptr, 0);
     if (g_nCaptureState != kCaptureNoGraph)
         orvexStopCapture();
@@ -129,6 +131,8 @@ HRESULT orvexStartCapture()
     // Also after a stop without a graph: never run a graph that is not there.
     if (g_nCaptureState == kCaptureNoGraph || g_pMediaControl == nullptr) {
         orvexReportError("Incorrect Capture Device!");
+        if (g_nSourceCount == 0)
+            orvexTellPlayer(kNoCameraHint, StatusLasts::UntilCaptureRuns);
         return E_FAIL;
     }
     if (g_nCaptureState == kCaptureRunning)
@@ -150,6 +154,7 @@ HRESULT orvexStartCapture()
         orvexStopGraphAndFilters();
         return E_FAIL;
     }
+    orvexCaptureRunsAgain();
     return S_OK;
 }
 

@@ -41,7 +41,8 @@ int main(int argc, char** argv)
                      options.device, devices - 1);
         return 2;
     }
-    ViewerWindow viewer(options.device, options.width, options.height);
+    ViewerWindow viewer(options.device, options.width, options.height,
+                        [argv] { orvexRestartWithDemoCamera("orvex-view", argv, environ); });
     gtk_main();
     return 0;
 }

@@ -83,7 +83,8 @@ void Separator(GtkWidget* menu)
 
 }  // namespace
 
-ViewerWindow::ViewerWindow(int device, int width, int height)
+ViewerWindow::ViewerWindow(int device, int width, int height, std::function<void()> restartOnDemo)
+    : restartOnDemo_(std::move(restartOnDemo))
 {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
@@ -268,6 +269,10 @@ void ViewerWindow::BuildMenu()
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), i == orvexGetCurrentSource());
         Add(devices, item, [this, i] { ChooseDevice(i); });
     }
+    // Nothing to choose from: the demo camera, which the viewer starts
+    // again on.
+    if (orvexGetSourceCount() == 0 && restartOnDemo_)
+        Add(devices, "Demo Camera", restartOnDemo_);
     Add(menu_, "Camera _Properties...", [] { orvexShowPropertiesDlg(); });
     Add(menu_, "Camera _Resolution...", [this] {
         orvexShowResolutionDlg();

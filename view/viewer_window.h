@@ -8,6 +8,7 @@
 #include <gtk/gtk.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 
 #include "deinterlace_filter.h"
@@ -38,8 +39,9 @@ public:
 
     // Opens the window and starts capture from `device` at the size nearest
     // to width x height that it accepts. The library reports its failures
-    // itself; the window then stays black.
-    ViewerWindow(int device, int width, int height);
+    // itself; the window then stays black. restartOnDemo: what the Devices
+    // menu's "Demo Camera" does, offered while there is no device.
+    ViewerWindow(int device, int width, int height, std::function<void()> restartOnDemo = {});
     // Stops capture, then closes the window.
     ~ViewerWindow();
     ViewerWindow(const ViewerWindow&) = delete;
@@ -83,4 +85,5 @@ private:
     int snapshotAttempts_ = 0;
     guint snapshotWatch_ = 0;
     guint noteTimer_ = 0;  // puts the title back
+    std::function<void()> restartOnDemo_;
 };

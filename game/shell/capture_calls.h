@@ -32,6 +32,9 @@ struct CaptureCalls {
     OrvexPathStats (*pathStats)() = nullptr;
     const char* (*heldModeNames)() = nullptr;
     const char* (*mainsChosen)() = nullptr;
+    // Starts the program again at once on the demo camera; returns only
+    // when it cannot (said on standard error).
+    void (*restartWithDemoCamera)() = nullptr;
 };
 
 // The calls in use; every member is set before the shell runs.

@@ -13,4 +13,5 @@ enum Command : int {
     kCmdResolution = 40013,
     kCmdSetup = 40017,
     kCmdRecaptureBackground = 40018,
+    kCmdDemoCamera = 40020,  // listed only while there is no device
 };

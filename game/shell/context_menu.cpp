@@ -163,12 +163,17 @@ void ContextMenu::BuildDevicesMenu()
 
     // Slots without a readable name keep their index but are not listed.
     const int count = Capture().sourceCount();
-    for (int i = 0, listed = 0; i <= kCmdLastDevice - kCmdFirstDevice && listed < count; ++i) {
+    int listed = 0;
+    for (int i = 0; i <= kCmdLastDevice - kCmdFirstDevice && listed < count; ++i) {
         if (const char* name = Capture().sourceName(i)) {
             AddDevice(i, name);
             ++listed;
         }
     }
+    // Nothing to choose from: the demo camera, which the program starts
+    // again on.
+    if (listed == 0)
+        gtk_widget_show(AddItem(Submenu(kDevicesMenu), kCmdDemoCamera, "Demo Camera"));
 
     if (Capture().isSourceCrossBar() == 1) {
         GtkWidget* crossbar =

@@ -2,8 +2,17 @@
 // of the shell's library so that its tests need no capture graph.
 #include "shell/library_calls.h"
 
-CaptureCalls LibraryCaptureCalls()
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+char** g_argv = nullptr;
+}  // namespace
+
+CaptureCalls LibraryCaptureCalls(char** argv)
 {
+    g_argv = argv;
     CaptureCalls calls;
     calls.setResolution = orvexSetResolution;
     calls.pushFilter = orvexPushFilter;
@@ -29,5 +38,11 @@ CaptureCalls LibraryCaptureCalls()
     calls.pathStats = orvexGetPathStats;
     calls.heldModeNames = orvexHeldModeNames;
     calls.mainsChosen = orvexMainsChosen;
+    calls.restartWithDemoCamera = [] {
+        if (g_argv)
+            orvexRestartWithDemoCamera("orvex", g_argv, environ);
+        else
+            std::fputs("orvex: cannot start again on the demo camera\n", stderr);
+    };
     return calls;
 }

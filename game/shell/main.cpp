@@ -71,6 +71,6 @@ int main(int argc, char** argv)
     // pool of OpenCV workers would only spin beside the streaming thread,
     // taking another core's time for nothing.
     cv::setNumThreads(1);
-    Capture() = LibraryCaptureCalls();
+    Capture() = LibraryCaptureCalls(argv);
     return RunShell(options, g_game);
 }

@@ -171,6 +171,9 @@ void MainWindow::Command(int command)
         case kCmdResolution:
             Capture().showResolutionDlg();
             break;
+        case kCmdDemoCamera:
+            Capture().restartWithDemoCamera();
+            break;
         default:
             break;
     }

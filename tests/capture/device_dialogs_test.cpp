@@ -24,6 +24,7 @@
 #include "property_sheet.h"
 #include "screenshot.h"
 #include "sources.h"
+#include "status_line.h"
 #include "temp_registry.h"
 #include "win/window.h"
 
@@ -249,6 +250,7 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
         int width, height;  // of the frames afterwards
         std::vector<std::string> boxes;
         const char* decoder = nullptr;  // the filter the frames then pass
+        const char* told = "";          // the line after the boxes
     };
     const Case cases[] = {
         {"closed without change", true, -1, S_OK, 320, 240, {}},
@@ -262,7 +264,10 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
          320,
          240,
          {renderStream, Text("FAILED(lastHRESULT=0x%x) in orvexCreateGraph()\n", E_FAIL),
-          "Incompatible source format and resolution!"}},
+          "Incompatible source format and resolution!"},
+         nullptr,
+         "capture cannot run in the format chosen (HEVC 320 x 240): it needs a decoder that is "
+         "not installed; capture went back to RGB24 320 x 240"},
         {"called while stopped", false, 1, S_OK, 640, 480, {}},
     };
     for (const Case& c : cases) {
@@ -285,9 +290,14 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
                 PressButton(sheet, "Cancel");
             }
         });
+        testing::internal::CaptureStderr();
         EXPECT_EQ(orvexShowResolutionDlg(), c.result);
+        const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_TRUE(shown);
         EXPECT_EQ(boxes_, c.boxes);
+        // Once on standard error, and in the window's status line.
+        EXPECT_EQ(said, *c.told ? "orvex: " + std::string(c.told) + "\n" : "");
+        EXPECT_EQ(orvexStatusLineText(), *c.told ? orvexStatusLineFor(c.told) : "");
         EXPECT_EQ(orvexIsRunning(), 1);
         const std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
         // Every pushed filter is stopped (also when capture was), then
@@ -314,6 +324,46 @@ TEST_F(DeviceDialogsTest, FormatRebuild)
         g_hWnd = nullptr;
         orvexSetImageGeometry(0, 0);
     }
+}
+
+// After the boxes a player cannot act on, one line of what to do, on
+// standard error and over the window's picture (or its black) until capture
+// runs again: no camera at all, and a camera pulled out while it ran.
+TEST_F(DeviceDialogsTest, WhatToDoFollowsTheBoxes)
+{
+    const auto devices = registry_->Folder() / "devices";
+    std::ofstream(devices) << "";
+    setenv("ORVEX_VIRTUAL_DEVICES", devices.c_str(), 1);
+    orvexEnumerateSources();
+    EXPECT_EQ(orvexInitialize(Host()), E_FAIL);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(orvexStartCapture(), E_FAIL);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "orvex: " + std::string(kNoCameraHint) + "\n");
+    EXPECT_EQ(boxes_,
+              (std::vector<std::string>{"No Capture Devices Found!", "Incorrect Capture Device!"}));
+    EXPECT_EQ(orvexStatusLineText(), orvexStatusLineFor(kNoCameraHint));
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));  // drawn
+    SaveScreenshot(host_, "status-no-camera.png");
+    orvexFinalize();
+    EXPECT_EQ(orvexStatusLineText(), "");
+    g_hWnd = nullptr;
+
+    boxes_.clear();
+    Start("name=Loose; kind=pattern; fail-after=15\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(RunUntil([&] { return !boxes_.empty(); }));
+    const std::string said = testing::internal::GetCapturedStderr();
+    const char* stopped =
+        "capture has stopped: plug the camera in again, or choose a camera in the Devices menu";
+    EXPECT_NE(said.find("orvex: " + std::string(stopped) + "\n"), std::string::npos) << said;
+    EXPECT_EQ(orvexStatusLineText(), orvexStatusLineFor(stopped));
+    RunUntil([] { return false; }, std::chrono::milliseconds(300));
+    SaveScreenshot(host_, "status-camera-gone.png");
+    // Chosen again: capture runs, and the line goes.
+    EXPECT_EQ(orvexSetSource(0), S_OK);
+    EXPECT_EQ(orvexIsRunning(), 1);
+    EXPECT_EQ(orvexStatusLineText(), "");
 }
 
 // Every path behind the source goes: converters, the frame-tap filter, the

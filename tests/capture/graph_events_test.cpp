@@ -57,9 +57,11 @@ TEST_F(CaptureGraphTest, SilentDeviceIsRestartedOnceThenReported)
     EXPECT_EQ(orvexIsRunning(), 0);
     // Each opening of the device delivered its three frames.
     EXPECT_EQ(filter.frames, 6);
+    // The restart said, then after the box what the player can do.
     EXPECT_EQ(said,
               "orvex: the capture device stopped delivering frames; capture was started on it "
-              "again\n");
+              "again\n"
+              "orvex: capture has stopped: choose a camera in the Devices menu\n");
     orvexPopFilter();
 }
 

@@ -1,6 +1,7 @@
 // Running the capture graph: initialising, choosing a device, starting and
 // stopping, and what the pushed filters see of it.
 #include "capture_graph_fixture.h"
+#include "status_line.h"
 
 namespace {
 
@@ -8,7 +9,13 @@ TEST_F(CaptureGraphTest, NoDeviceThenStartThenSecondInitialise)
 {
     Devices("");
     EXPECT_EQ(orvexInitialize(Window()), E_FAIL);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(orvexStartCapture(), E_FAIL);
+    // After the second box, what to do: on standard error and in the
+    // window, once.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("orvex: ") + kNoCameraHint + "\n");
+    EXPECT_EQ(orvexStatusLineText(), "");  // no window here: only the line
     EXPECT_EQ(orvexInitialize(Window()), E_FAIL);
     EXPECT_EQ(boxes_,
               (std::vector<std::string>{"No Capture Devices Found!", "Incorrect Capture Device!",

@@ -21,6 +21,7 @@ struct FakeCapture {
     static inline int starts = 0;
     static inline int resizes = 0;
     static inline int current = 0;
+    static inline int demoRestarts = 0;                // starts again on the demo camera asked for
     static inline int width = 0, height = 0;           // the frame size asked for
     static inline std::vector<COrvexFilter*> filters;  // pushed, in order
     // The device dialogs opened, in order: "properties", "resolution", "crossbar".
@@ -40,6 +41,7 @@ struct FakeCapture {
     static void Reset()
     {
         fullScreen = crossbar = running = initialized = finalized = starts = resizes = 0;
+        demoRestarts = 0;
         current = width = height = 0;
         filters.clear();
         sources.clear();
@@ -100,6 +102,7 @@ struct FakeCapture {
         };
         c.showCrossBarDlg = [] { dialogs.push_back("crossbar"); };
         c.showPerformanceDlg = orvexShowPerformanceDlg;
+        c.restartWithDemoCamera = [] { ++demoRestarts; };
         return c;
     }
 };

@@ -15,7 +15,7 @@
 
 class LibraryShellTest : public ShellTest {
 protected:
-    CaptureCalls Calls() override { return LibraryCaptureCalls(); }
+    CaptureCalls Calls() override { return LibraryCaptureCalls(nullptr); }
 
     void StartCapture() override
     {

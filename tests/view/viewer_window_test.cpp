@@ -19,7 +19,9 @@
 #include "capture_graph.h"
 #include "capture_internal.h"
 #include "property_sheet.h"
+#include "screenshot.h"
 #include "sources.h"
+#include "status_line.h"
 #include "temp_registry.h"
 #include "viewer_window.h"
 
@@ -199,6 +201,31 @@ TEST_F(ViewerTest, ASnapshotThroughSIsThePictureShown)
         &asked);
     Key(GDK_KEY_s, GDK_CONTROL_MASK);
     EXPECT_TRUE(asked);
+}
+
+// Without any device: the library's two boxes, then what to do over the
+// black window, and the Devices menu offers the demo camera, which starts
+// the viewer again on it.
+TEST_F(ViewerTest, WithoutDevicesTheDemoCameraIsOffered)
+{
+    std::ofstream("devices") << "";
+    orvexEnumerateSources();
+    std::vector<std::string> boxes;
+    SetErrorBoxHook([&](const char*, const char* text) {
+        boxes.emplace_back(text);
+        return IDOK;
+    });
+    int restarts = 0;
+    testing::internal::CaptureStderr();
+    viewer = std::make_unique<ViewerWindow>(0, 352, 288, [&] { ++restarts; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("orvex: ") + kNoCameraHint + "\n");
+    EXPECT_EQ(boxes,
+              (std::vector<std::string>{"No Capture Devices Found!", "Incorrect Capture Device!"}));
+    EXPECT_EQ(orvexStatusLineText(), orvexStatusLineFor(kNoCameraHint));
+    SaveScreenshot(viewer->Widget(), "viewer-no-camera.png");
+    Choose("Demo Camera");
+    EXPECT_EQ(restarts, 1);
 }
 
 // S says in the title where the snapshot went, or that it could not be

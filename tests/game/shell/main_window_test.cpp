@@ -168,12 +168,18 @@ TEST_F(ShellTest, DevicesAreListedOnceWithTheCurrentOneChecked)
     EXPECT_EQ(Lines(devices), (Lines_{"--", "4000 First Camera", "4001 Second_Camera [x]"}));
 }
 
-TEST_F(ShellTest, WithoutDevicesOnlyTheSeparatorIsLeft)
+// Without devices the demo camera is offered, and choosing it starts the
+// program again on it.
+TEST_F(ShellTest, WithoutDevicesTheDemoCameraIsOffered)
 {
     orvexFreeSources();
     window->Menu().BuildDevicesMenu();
-    EXPECT_EQ(Lines(window->Menu().Submenu(1)), (Lines_{"--"}));
+    EXPECT_EQ(Lines(window->Menu().Submenu(1)), (Lines_{"--", "40020 Demo Camera"}));
     EXPECT_EQ(window->Menu().Item(4000), nullptr);
+    Choose(window->Menu().Item(kCmdDemoCamera));
+    EXPECT_EQ(FakeCapture::demoRestarts, 1);
+    window->Menu().BuildDevicesMenu();
+    EXPECT_EQ(Lines(window->Menu().Submenu(1)), (Lines_{"--", "40020 Demo Camera"}));  // once
 }
 
 TEST_F(ShellTest, CrossbarItemOnlyForASourceWithACrossbar)

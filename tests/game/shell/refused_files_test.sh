@@ -33,6 +33,9 @@ check() {
   [ "$(head -n 1 "$dir/err")" = "$1: refused: $2" ] || fail "first line: $(head -n 1 "$dir/err")"
   sed -n 2p "$dir/err" | grep -qxF 'Orvex - ERROR: FAILED(lastHRESULT=0x80070005) in CoCreateInstance(CLSID_OrvexProxy, NULL, CLSCTX_INPROC_SERVER, IID_IOrvexProxy, (void**)&g_pOrvexProxy)' ||
     fail "the library's first error text changed"
+  # After the box, what to do: the command that registers the module.
+  sed -n 3p "$dir/err" | grep -q '^orvex: the frame-tap module is not registered for this user, or cannot be loaded; register it with: .*/orvex-regsvr .*/OrvexProxy\.ax$' ||
+    fail "no line saying how to register the module"
   [ "$(grep -c '^Orvex - ERROR: ' "$dir/err")" -eq 3 ] || fail "not the three boxes"
 }
 
