@@ -122,6 +122,7 @@ GtkWidget* SetupDialog::AddNumber(int id, const char* label, int labelX, int lab
     gtk_fixed_put(GTK_FIXED(fixed_), text, ScaleX(labelX), ScaleY(labelY));
     GtkWidget* entry = gtk_entry_new();
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 5);
+    gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);  // Enter answers "OK"
     Place(entry, x, y, 40, 14);
     controls_[id] = entry;
     labelled_.emplace_back(text, entry);
@@ -204,6 +205,39 @@ void SetupDialog::Build()
     g_object_unref(css);
     gtk_widget_show_all(fixed_);
     FitLabels();
+    SetFocusOrder();
+}
+
+// Tab goes through the controls in reading order: the colour thresholds,
+// then the counts beside them, the switches row by row, the buttons last.
+// Left to itself, the fixed layout orders them by height alone, which
+// zig-zags between the columns (OK, Y, Dil. Iterations, Cancel, ...); and a
+// focus chain set on it stops at the first check button. So Tab and
+// Shift+Tab are taken here, before the window's own handling.
+void SetupDialog::SetFocusOrder()
+{
+    g_signal_connect(dialog_, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget* window, GdkEventKey* e, gpointer self) -> gboolean {
+                         const bool back =
+                             e->keyval == GDK_KEY_ISO_Left_Tab ||
+                             (e->keyval == GDK_KEY_Tab && (e->state & GDK_SHIFT_MASK));
+                         if (e->keyval != GDK_KEY_Tab && !back)
+                             return FALSE;
+                         static_cast<SetupDialog*>(self)->MoveFocus(GTK_WINDOW(window), back);
+                         return TRUE;
+                     }),
+                     this);
+}
+
+void SetupDialog::MoveFocus(GtkWindow* window, bool back)
+{
+    constexpr int count = static_cast<int>(std::size(kSetupFocusOrder));
+    int at = -1;
+    for (int i = 0; i < count; ++i)
+        if (gtk_window_get_focus(window) == Control(kSetupFocusOrder[i]))
+            at = i;
+    const int next = at < 0 ? 0 : (at + (back ? count - 1 : 1)) % count;
+    gtk_widget_grab_focus(Control(kSetupFocusOrder[next]));
 }
 
 void SetupDialog::Fill()
@@ -225,6 +259,7 @@ int SetupDialog::Run(GtkWindow* parent)
     game_.ReadSetupParams();
     Fill();
     gtk_window_set_transient_for(GTK_WINDOW(dialog_), parent);
+    gtk_widget_grab_focus(Control(kSetupFocusOrder[0]));
     const int response = gtk_dialog_run(GTK_DIALOG(dialog_));
     gtk_widget_hide(dialog_);
     return response == kSetupOk ? kSetupOk : kSetupCancel;

@@ -36,6 +36,30 @@ enum SetupControl : int {
     kSetupCleanSize = 1020,
 };
 
+// The order Tab takes through the controls, the first focused at opening.
+inline constexpr int kSetupFocusOrder[] = {
+    kSetupY,
+    kSetupU,
+    kSetupV,
+    kSetupDilIterations,
+    kSetupSensitivity,
+    kSetupButtonThresh,
+    kSetupCleanSize,
+    kSetupDilate,
+    kSetupErode,
+    kSetupFlip,
+    kSetupMultipleShapes,
+    kSetupAutoReset,
+    kSetupResetTime,
+    kSetupShowMask,
+    kSetupShowPlain,
+    kSetupOk,
+    kSetupCancel,
+    kSetupApply,
+    kSetupReset,
+    kSetupSave,
+};
+
 class SetupDialog {
 public:
     explicit SetupDialog(CGameFilter& game);
@@ -44,7 +68,8 @@ public:
     SetupDialog& operator=(const SetupDialog&) = delete;
 
     // Reverts the live values to the saved ones, shows them and runs the
-    // dialog modally. Returns 1 for "OK", 2 for "Cancel" (or closing it).
+    // dialog modally, the focus on its first field. Returns 1 for "OK" (or
+    // Enter), 2 for "Cancel" (or Escape, or closing it).
     int Run(GtkWindow* parent = nullptr);
 
     GtkWidget* Window() const { return dialog_; }
@@ -64,6 +89,8 @@ private:
     void Place(GtkWidget* widget, int x, int y, int w, int h);
     GtkWidget* AddNumber(int id, const char* label, int labelX, int labelY, int x, int y);
     void FitLabels();
+    void SetFocusOrder();
+    void MoveFocus(GtkWindow* window, bool back);
     GtkWidget* AddCheck(int id, const char* text, int x, int y, int w, int h);
     GtkWidget* AddButton(int id, const char* text, int x, int y);
     static void OnClicked(GtkButton* button, gpointer self);

@@ -50,6 +50,41 @@ inline void PressButton(GtkWidget* sheet, const char* label)
         gtk_button_clicked(GTK_BUTTON(button));
 }
 
+// Presses a key in a window, as the keyboard would: the event goes to the
+// focused widget, then to the window's key bindings (Tab, Enter, Escape),
+// which GTK looks up by the key's code.
+inline void PressKey(GtkWidget* window, guint keyval)
+{
+    // A window the display gave no focus (no window manager) lets its
+    // widgets ignore moving keys: it is told it has the focus first.
+    if (!gtk_window_has_toplevel_focus(GTK_WINDOW(window))) {
+        GdkEvent* focus = gdk_event_new(GDK_FOCUS_CHANGE);
+        focus->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+        focus->focus_change.send_event = TRUE;
+        focus->focus_change.in = TRUE;
+        gtk_main_do_event(focus);
+        gdk_event_free(focus);
+    }
+    GdkEvent* e = gdk_event_new(GDK_KEY_PRESS);
+    e->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
+    e->key.send_event = TRUE;
+    e->key.time = GDK_CURRENT_TIME;
+    e->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          keyval, &keys, &count) &&
+        count > 0) {
+        e->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        e->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
+    gdk_event_set_device(e, gdk_seat_get_keyboard(seat));
+    gtk_main_do_event(e);
+    gdk_event_free(e);
+}
+
 // Selects row `row` of the tree view named `name` in the sheet.
 inline void SelectRow(GtkWidget* sheet, const char* name, int row)
 {

@@ -12,6 +12,30 @@
 
 namespace {
 
+// The sheet by keyboard: it opens with the focus on the first control of
+// its page; Enter answers "OK" wherever the focus is but on a button (which
+// Enter presses) or in a menu's list; Escape answers "Cancel" (the
+// dialog's own close). Arrow keys stay the focused control's: a list moves
+// its selection, a slider its value.
+void AnswerKeys(GtkWidget* dialog, GtkWidget* notebook)
+{
+    GtkWidget* page = gtk_notebook_get_nth_page(
+        GTK_NOTEBOOK(notebook), gtk_notebook_get_current_page(GTK_NOTEBOOK(notebook)));
+    if (page)
+        gtk_widget_child_focus(page, GTK_DIR_TAB_FORWARD);
+    g_signal_connect(dialog, "key-press-event",
+                     G_CALLBACK(+[](GtkWidget* window, GdkEventKey* e, gpointer) -> gboolean {
+                         if (e->keyval != GDK_KEY_Return && e->keyval != GDK_KEY_KP_Enter)
+                             return FALSE;
+                         GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(window));
+                         if (focus && (GTK_IS_BUTTON(focus) || GTK_IS_COMBO_BOX(focus)))
+                             return FALSE;
+                         gtk_dialog_response(GTK_DIALOG(window), GTK_RESPONSE_OK);
+                         return TRUE;
+                     }),
+                     nullptr);
+}
+
 constexpr int kResponseApply = 1;
 GtkWidget* g_openFrame = nullptr;  // UI thread only
 
@@ -104,6 +128,7 @@ HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption, 
         GetWindowRect(owner, &ownerRect);
     gtk_window_move(GTK_WINDOW(dialog), ownerRect.left + dx, ownerRect.top + dy);
     gtk_widget_show_all(dialog);
+    AnswerKeys(dialog, notebook);
 
     // "Apply" is answered here, and the sheet stays open.
     struct Applying {

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "game_fixture.h"
+#include "property_sheet.h"
 #include "screenshot.h"
 #include "shell/setup_dialog.h"
 
@@ -260,4 +261,39 @@ TEST_F(SetupDialogTest, LabelsFitBesideTheirFields)
         Click(kSetupCancel);
     });
     EXPECT_TRUE(overlaps.empty()) << overlaps.front();
+}
+
+// By keys alone: the dialog opens on its first field, Tab goes through the
+// controls in reading order and comes round again, Enter in a field answers
+// "OK" with what was typed, Escape answers "Cancel".
+TEST_F(SetupDialogTest, KeyboardAlone)
+{
+    std::vector<int> order;
+    EXPECT_EQ(Open([&] {
+                  GtkWindow* window = GTK_WINDOW(dialog->Window());
+                  const std::size_t count = std::size(kSetupFocusOrder);
+                  for (std::size_t i = 0; i <= count; ++i) {
+                      int focused = 0;
+                      for (int id : kSetupFocusOrder)
+                          if (gtk_window_get_focus(window) == dialog->Control(id))
+                              focused = id;
+                      order.push_back(focused);
+                      PressKey(dialog->Window(), GDK_KEY_Tab);
+                  }
+                  // Back on the first field: a new value, and Enter.
+                  gtk_entry_set_text(GTK_ENTRY(dialog->Control(kSetupY)), "77");
+                  PressKey(dialog->Window(), GDK_KEY_Return);
+              }),
+              kSetupOk);
+    std::vector<int> expected(std::begin(kSetupFocusOrder), std::end(kSetupFocusOrder));
+    expected.push_back(kSetupFocusOrder[0]);
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(game->Settings().yThresh, 77);  // taken by "OK"
+    EXPECT_EQ(Open([&] {
+                  Type(kSetupY, "12");
+                  PressKey(dialog->Window(), GDK_KEY_Escape);
+              }),
+              kSetupCancel);
+    EXPECT_EQ(Open([&] { PressKey(dialog->Window(), GDK_KEY_Escape); }), kSetupCancel);
+    EXPECT_NE(game->Settings().yThresh, 12);  // typed, then cancelled
 }

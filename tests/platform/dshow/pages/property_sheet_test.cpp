@@ -301,6 +301,36 @@ TEST_F(PropertySheetTest, FormatAndCrossbarPagesListWhatTheDeviceOffers)
     ASSERT_EQ(Show(crossbar_, 30, 30), S_OK);
 }
 
+// The sheet by keys alone: it opens on its page's first control; the
+// crossbar list moves by arrow keys and Enter answers "OK" with the input
+// chosen; on the format page Escape answers "Cancel" and keeps the format.
+TEST_F(PropertySheetTest, SheetsByKeyboardAlone)
+{
+    Open(kWebcam);
+    ASSERT_EQ(crossbar_->Route(0, 0), S_OK);
+    AnswerSheet([&](GtkWidget* sheet) {
+        GtkWidget* list = FindNamed(sheet, "inputs");
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(sheet)), list);
+        PressKey(sheet, GDK_KEY_Down);
+        PressKey(sheet, GDK_KEY_Down);
+        EXPECT_EQ(SelectedRow(sheet, "inputs"), 2);
+        PressKey(sheet, GDK_KEY_Up);
+        EXPECT_EQ(SelectedRow(sheet, "inputs"), 1);
+        PressKey(sheet, GDK_KEY_Return);
+    });
+    EXPECT_EQ(Show(crossbar_, 30, 30), S_OK);
+    EXPECT_EQ(Routed(), 1);
+
+    AnswerSheet([&](GtkWidget* sheet) {
+        EXPECT_EQ(gtk_window_get_focus(GTK_WINDOW(sheet)), FindNamed(sheet, "formats"));
+        PressKey(sheet, GDK_KEY_Down);
+        EXPECT_EQ(SelectedRow(sheet, "formats"), 1);
+        PressKey(sheet, GDK_KEY_Escape);
+    });
+    EXPECT_EQ(Show(config_), S_FALSE);
+    EXPECT_EQ(Width(), 320);
+}
+
 // A label of the sheet with exactly this text.
 bool HasLabel(GtkWidget* root, const char* text)
 {
