@@ -82,22 +82,47 @@ void CGameFilter::EnterHighScore(int finalScore, const char* name)
     highScoresSetAside = false;
 }
 
+namespace {
+
+// The largest font scale up to 1 at which text is at most width pixels wide.
+double FitScale(const std::string& text, int font, int width)
+{
+    int baseline = 0;
+    const int at1 = cv::getTextSize(text, font, 1.0, 2, &baseline).width;
+    return at1 <= width || at1 <= 0 ? 1.0 : std::max(0.3, double(width) / at1);
+}
+
+}  // namespace
+
 void CGameFilter::DrawHighScoreList()
 {
     // Drawn again only when the list has changed.
     if (!listFrame.Holds(cv::Mat(), highScoresVersion, frameImage.size())) {
         cv::Mat& list = listFrame.picture;
         list = cv::Mat::zeros(frameImage.size(), CV_8UC3);
-        const int h = list.rows;
+        const int w = list.cols, h = list.rows;
         const int font = cv::FONT_HERSHEY_SIMPLEX;
         const cv::Scalar white = cv::Scalar::all(255);
-        cv::putText(list, "List of most evil", {30, 25}, font, 1.0, white, 2, cv::LINE_8);
+        const char* title = "List of most evil";
+        std::array<std::string, 5> lines;
         char line[48];
-        for (int i = 4; i >= 0; --i) {
+        for (int i = 0; i < 5; ++i) {
             std::snprintf(line, sizeof line, "%6d .... %s", highScores[i].score,
                           highScores[i].name);
-            cv::putText(list, line, {0, h - 50 - 30 * (4 - i)}, font, 1.0, white, 2, cv::LINE_8);
+            lines[i] = line;
         }
+        // The lettering of a 352-pixel-wide frame, smaller where the longest
+        // line (a six-digit score, a nine-letter name) would not fit: every
+        // name stands whole at any frame size.
+        double scale = 1.0;
+        for (const std::string& text : lines) scale = std::min(scale, FitScale(text, font, w - 4));
+        scale = std::min(scale, FitScale(title, font, w - 34));
+        const int thickness = scale < 0.7 ? 1 : 2;
+        cv::putText(list, title, {30, 25}, font, scale, white, thickness, cv::LINE_8);
+        const int step = std::max(12, static_cast<int>(30 * scale));
+        for (int i = 4; i >= 0; --i)
+            cv::putText(list, lines[i], {0, h - 50 - step * (4 - i)}, font, scale, white, thickness,
+                        cv::LINE_8);
         cv::flip(list, list, 0);  // upright on the bottom-up display
         listFrame.Remember(cv::Mat(), highScoresVersion);
     }
@@ -148,5 +173,11 @@ void CGameFilter::NameEntryScreen()
         SetState(kAttract);
         s.nameEntryStarted = false;
     }
-    GreyButton({0, 0, 0, 0}, 0.1f, s.typedName, {w / 2 - 100, h / 2 - 20}, 1.0f, 2, 30, kTypedSlot);
+    // The name typed so far, centred under the buttons, above where a
+    // player's head is: in the middle it ran over the player's outline.
+    int baseline = 0;
+    const int typedWidth =
+        cv::getTextSize(s.typedName, cv::FONT_HERSHEY_SIMPLEX, 1.0, 2, &baseline).width;
+    GreyButton({0, 0, 0, 0}, 0.1f, s.typedName, {std::max(0, (w - typedWidth) / 2), h - 78}, 1.0f,
+               2, 30, kTypedSlot);
 }

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <fstream>
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <string>
 
 #include "common/game_clock.h"
 #include "game_fixture.h"
@@ -117,4 +119,32 @@ TEST_F(Golden, NameEntry)
     CGameFilter::screens.letterIndex = 12;
     TestFrame frame = Run(RoomWith(Person()));
     Compare(Shown(frame), "names");
+}
+
+// The list at every frame size: the longest entries (six-digit scores,
+// nine-letter names) stand whole (they were cut at 320 x 240).
+TEST_F(Golden, HighScoreListFitsEveryFrameSize)
+{
+    for (const cv::Size size : {cv::Size(352, 288), cv::Size(320, 240), cv::Size(160, 120)}) {
+        SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+        game->FilterStop();
+        SetUpGeometry(size.width, size.height);
+        std::ofstream("highscore.txt") << "999999 Kragmoor9\n888888 WWWWWWWWW\n7 M\n6 MMMMMMMMM\n"
+                                          "5 Last_One\n";
+        game->ReadHighScores();
+        CaptureEmptyRoom();
+        CGameFilter::attractCycle = 150;
+        TestFrame frame = Run(Room());
+        const cv::Mat shown = Shown(frame);
+        cv::Mat grey;
+        cv::cvtColor(shown, grey, cv::COLOR_BGR2GRAY);
+        // Nothing cut at an edge: the last columns and the first and last
+        // rows stay black.
+        EXPECT_EQ(cv::countNonZero(grey.colRange(size.width - 2, size.width)), 0);
+        EXPECT_EQ(cv::countNonZero(grey.rowRange(0, 1)), 0);
+        EXPECT_EQ(cv::countNonZero(grey.rowRange(size.height - 2, size.height)), 0);
+        if (const char* folder = std::getenv("ORVEX_SCREENSHOTS"))
+            cv::imwrite(std::string(folder) + "/list-" + std::to_string(size.width) + ".png",
+                        shown);
+    }
 }
