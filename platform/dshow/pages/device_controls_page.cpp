@@ -1,14 +1,18 @@
-// The device controls page: every control of the device's list, integers
-// as sliders showing their value, booleans as check boxes, menus as combo
-// boxes, actions as buttons; a "Default" button. A change reaches the device
+// The device controls page: every control of the device's list, under a
+// heading for each class the driver groups them in (user controls, camera
+// controls, ...); integers as a slider with a field beside it to type an
+// exact value, booleans as check boxes, menus as combo boxes, actions as
+// buttons; a "Default" button. A change reaches the device
 // at once; controls the device marks inactive (and those it only reports)
 // are greyed, and follow when that changes. A change the device refuses
 // leaves the control at the value the device reports and says why.
-// Widget names (for tests): each control's widget has the control's name,
-// the button is "Default".
+// Widget names (for tests): each control's widget has the control's name
+// (an integer's field the name and " value"), the button is "Default".
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +43,7 @@ private:
     struct Row {
         OrvexControlInfo info;
         GtkWidget* widget;
+        GtkWidget* field;  // an integer's value field; null for the others
     };
 
     std::vector<OrvexControlInfo> Read(HRESULT* result = nullptr);
@@ -70,6 +75,76 @@ std::vector<OrvexControlInfo> CDeviceControlsPage::Read(HRESULT* result)
     return list;
 }
 
+// The heading of the class a control's id belongs to, as the driver lists
+// its controls.
+const char* ClassHeading(long id)
+{
+    switch (static_cast<unsigned long>(id) & 0x0FFF0000ul) {
+        case 0x00980000ul:
+            return "User Controls";
+        case 0x009A0000ul:
+            return "Camera Controls";
+        case 0x00990000ul:
+            return "Codec Controls";
+        case 0x009D0000ul:
+            return "JPEG Compression Controls";
+        case 0x009E0000ul:
+            return "Image Source Controls";
+        case 0x009F0000ul:
+            return "Image Processing Controls";
+        default:
+            return "Other Controls";
+    }
+}
+
+// The controls each under its class, the classes in the order they first
+// come, the controls of a class in the device's order (a driver lists them
+// so; a list that mixes the classes is put in that order).
+std::vector<OrvexControlInfo> GroupedByClass(std::vector<OrvexControlInfo> controls)
+{
+    std::vector<std::string> classes;
+    for (const OrvexControlInfo& c : controls)
+        if (std::find(classes.begin(), classes.end(), ClassHeading(c.id)) == classes.end())
+            classes.emplace_back(ClassHeading(c.id));
+    auto rank = [&](const OrvexControlInfo& c) {
+        return std::find(classes.begin(), classes.end(), ClassHeading(c.id)) - classes.begin();
+    };
+    std::stable_sort(
+        controls.begin(), controls.end(),
+        [&](const OrvexControlInfo& a, const OrvexControlInfo& b) { return rank(a) < rank(b); });
+    return controls;
+}
+
+// Page Up and Page Down move an integer a tenth of its range, in whole steps.
+double PageStep(const OrvexControlInfo& c)
+{
+    const double step = c.step > 0 ? double(c.step) : 1.0;
+    const double tenth = (double(c.maximum) - double(c.minimum)) / 10.0;
+    return std::max(step, std::round(tenth / step) * step);
+}
+
+// An integer control: a slider and, beside it, a field showing the value,
+// where an exact one is typed; both move one adjustment. The row's widget is
+// the slider.
+GtkWidget* IntegerControl(const OrvexControlInfo& c, GtkWidget** field)
+{
+    const double step = c.step > 0 ? double(c.step) : 1.0;
+    GtkAdjustment* range = gtk_adjustment_new(double(c.value), double(c.minimum), double(c.maximum),
+                                              step, PageStep(c), 0);
+    GtkWidget* slider = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, range);
+    gtk_scale_set_digits(GTK_SCALE(slider), 0);
+    gtk_scale_set_draw_value(GTK_SCALE(slider), FALSE);
+    gtk_widget_set_size_request(slider, 200, -1);
+    *field = gtk_spin_button_new(range, step, 0);
+    gtk_spin_button_set_numeric(GTK_SPIN_BUTTON(*field), TRUE);
+    gtk_spin_button_set_snap_to_ticks(GTK_SPIN_BUTTON(*field), TRUE);
+    gtk_entry_set_width_chars(GTK_ENTRY(*field), 7);
+    gtk_entry_set_alignment(GTK_ENTRY(*field), 1.0);
+    gtk_entry_set_activates_default(GTK_ENTRY(*field), FALSE);
+    gtk_widget_set_name(*field, (c.name + " value").c_str());
+    return slider;
+}
+
 // Whether the page would show anything otherwise than it does.
 bool SameState(const OrvexControlInfo& a, const OrvexControlInfo& b)
 {
@@ -83,9 +158,12 @@ HRESULT CDeviceControlsPage::Poll()
     const std::vector<OrvexControlInfo> now = Read(&hr);
     if (FAILED(hr))
         return hr;
+    // The rows stand grouped by class, not in the device's order.
     bool same = now.size() == m_widgets.size();
-    for (std::size_t i = 0; same && i < now.size(); ++i)
-        same = SameState(now[i], m_widgets[i].info);
+    for (std::size_t i = 0; same && i < now.size(); ++i) {
+        same = false;
+        for (const Row& row : m_widgets) same = same || SameState(now[i], row.info);
+    }
     if (!same)
         Refresh();
     return S_OK;
@@ -106,16 +184,24 @@ void CDeviceControlsPage::Build(GtkWidget* box)
     gtk_grid_set_column_spacing(GTK_GRID(grid), 12);
     m_widgets.reserve(m_saved.size());
     int y = 0;
-    for (const OrvexControlInfo& c : m_saved) {
+    const char* heading = nullptr;
+    for (const OrvexControlInfo& c : GroupedByClass(m_saved)) {
+        if (const char* h = ClassHeading(c.id);
+            heading == nullptr || std::strcmp(h, heading) != 0) {
+            heading = h;
+            GtkWidget* title = gtk_label_new(nullptr);
+            gchar* markup = g_markup_printf_escaped("<b>%s</b>", heading);
+            gtk_label_set_markup(GTK_LABEL(title), markup);
+            g_free(markup);
+            gtk_label_set_xalign(GTK_LABEL(title), 0);
+            gtk_widget_set_margin_top(title, y == 0 ? 0 : 8);
+            gtk_grid_attach(GTK_GRID(grid), title, 0, y++, 3, 1);
+        }
         GtkWidget* w = nullptr;
+        GtkWidget* field = nullptr;
         switch (c.type) {
             case OrvexControl_Integer:
-                w = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, double(c.minimum),
-                                             double(c.maximum), double(c.step > 0 ? c.step : 1));
-                gtk_scale_set_digits(GTK_SCALE(w), 0);
-                gtk_scale_set_draw_value(GTK_SCALE(w), TRUE);
-                gtk_scale_set_value_pos(GTK_SCALE(w), GTK_POS_RIGHT);
-                gtk_widget_set_size_request(w, 220, -1);
+                w = IntegerControl(c, &field);
                 break;
             case OrvexControl_Boolean:
                 w = gtk_check_button_new();
@@ -134,8 +220,10 @@ void CDeviceControlsPage::Build(GtkWidget* box)
         gtk_widget_set_hexpand(w, TRUE);
         gtk_grid_attach(GTK_GRID(grid), PageLabel(c.name.c_str()), 0, y, 1, 1);
         gtk_grid_attach(GTK_GRID(grid), w, 1, y, 1, 1);
+        if (field)
+            gtk_grid_attach(GTK_GRID(grid), field, 2, y, 1, 1);
         ++y;
-        m_widgets.push_back({c, w});
+        m_widgets.push_back({c, w, field});
     }
     gtk_box_pack_start(GTK_BOX(box), grid, FALSE, FALSE, 0);
     Refresh();
@@ -218,6 +306,8 @@ void CDeviceControlsPage::Refresh()
                 row.info = c;
                 Show(row, c.value);
                 gtk_widget_set_sensitive(row.widget, !c.inactive && !c.readOnly);
+                if (row.field)
+                    gtk_widget_set_sensitive(row.field, !c.inactive && !c.readOnly);
             }
     m_updating = false;
 }

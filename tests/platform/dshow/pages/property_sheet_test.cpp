@@ -128,6 +128,21 @@ protected:
     IAMStreamConfig* config_ = nullptr;
 };
 
+// A label of the sheet with exactly this text.
+bool HasLabel(GtkWidget* root, const char* text)
+{
+    if (GTK_IS_LABEL(root) && std::strcmp(gtk_label_get_text(GTK_LABEL(root)), text) == 0)
+        return true;
+    bool found = false;
+    if (GTK_IS_CONTAINER(root)) {
+        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
+        for (GList* l = children; l && !found; l = l->next)
+            found = HasLabel(GTK_WIDGET(l->data), text);
+        g_list_free(children);
+    }
+    return found;
+}
+
 const char* kWebcam =
     "name=Webcam; kind=pattern; controls=all; crossbar=Camera:camera,Composite,S-Video:s-video; "
     "formats=RGB24 320x240, RGB24 640x480@15, MJPG 640x480, H264 1280x720, HEVC 1280x720";
@@ -145,13 +160,28 @@ TEST_F(PropertySheetTest, ControlsPageChangesTheDeviceAtOnce)
         GtkWidget* exposure = FindNamed(sheet, "Exposure Time, Absolute");
         ASSERT_TRUE(brightness && backlight && mode && exposure);
         EXPECT_TRUE(GTK_IS_SCALE(brightness));
-        EXPECT_TRUE(gtk_scale_get_draw_value(GTK_SCALE(brightness)));
+        // The value in a field beside the slider, where an exact one is
+        // typed; the controls under their class's heading.
+        GtkWidget* field = FindNamed(sheet, "Brightness value");
+        ASSERT_TRUE(GTK_IS_SPIN_BUTTON(field));
+        EXPECT_FALSE(gtk_scale_get_draw_value(GTK_SCALE(brightness)));
+        EXPECT_TRUE(HasLabel(sheet, "User Controls"));
+        EXPECT_TRUE(HasLabel(sheet, "Camera Controls"));
         EXPECT_TRUE(GTK_IS_CHECK_BUTTON(backlight));
         EXPECT_TRUE(GTK_IS_COMBO_BOX(mode));
         SaveScreenshot(sheet, "sheet-device-controls.png");
 
         gtk_range_set_value(GTK_RANGE(brightness), 20);
         EXPECT_EQ(Value(kControlBrightness), 20);  // at once, not on "OK"
+        EXPECT_EQ(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(field)), 20);
+        gtk_spin_button_set_value(GTK_SPIN_BUTTON(field), 37);
+        EXPECT_EQ(Value(kControlBrightness), 37);
+        // Page Down: a tenth of the range, in whole steps.
+        GtkAdjustment* range = gtk_range_get_adjustment(GTK_RANGE(brightness));
+        const double page = gtk_adjustment_get_page_increment(range);
+        EXPECT_GT(page, gtk_adjustment_get_step_increment(range));
+        EXPECT_NEAR(page, (gtk_adjustment_get_upper(range) - gtk_adjustment_get_lower(range)) / 10,
+                    gtk_adjustment_get_step_increment(range));
         gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(backlight), TRUE);
         EXPECT_EQ(Value(kControlBacklightCompensation), 1);
 
@@ -329,21 +359,6 @@ TEST_F(PropertySheetTest, SheetsByKeyboardAlone)
     });
     EXPECT_EQ(Show(config_), S_FALSE);
     EXPECT_EQ(Width(), 320);
-}
-
-// A label of the sheet with exactly this text.
-bool HasLabel(GtkWidget* root, const char* text)
-{
-    if (GTK_IS_LABEL(root) && std::strcmp(gtk_label_get_text(GTK_LABEL(root)), text) == 0)
-        return true;
-    bool found = false;
-    if (GTK_IS_CONTAINER(root)) {
-        GList* children = gtk_container_get_children(GTK_CONTAINER(root));
-        for (GList* l = children; l && !found; l = l->next)
-            found = HasLabel(GTK_WIDGET(l->data), text);
-        g_list_free(children);
-    }
-    return found;
 }
 
 // Formats that no decoder here takes are greyed and marked, and the page
