@@ -57,6 +57,17 @@ struct IOrvexDeviceControls : IUnknown {
     virtual HRESULT SetControl(long id, long value) = 0;
 };
 
+// The name of the device an object belongs to: its source filter and its
+// format control answer QueryInterface(IID_IOrvexDeviceName). The property
+// sheet, given no caption, carries it in its window's title.
+// {5C2E8B71-9A4D-4F36-B1E0-7D3C6A9F2E48}
+inline constexpr IID IID_IOrvexDeviceName{
+    0x5C2E8B71, 0x9A4D, 0x4F36, {0xB1, 0xE0, 0x7D, 0x3C, 0x6A, 0x9F, 0x2E, 0x48}};
+
+struct IOrvexDeviceName : IUnknown {
+    virtual HRESULT GetDeviceName(std::string* name) = 0;
+};
+
 // Whether a result says the device is gone (pulled out).
 inline bool DeviceGone(HRESULT hr)
 {

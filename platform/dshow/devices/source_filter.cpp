@@ -20,6 +20,7 @@ namespace {
 // Its controls and its crossbar's inputs are its device's.
 class CDeviceSourceFilter final : public CGraphFilterBase,
                                   public IOrvexDeviceControls,
+                                  public IOrvexDeviceName,
                                   public ISpecifyPropertyPages {
 public:
     explicit CDeviceSourceFilter(DevicePtr device)
@@ -53,12 +54,21 @@ public:
             return m_pConfig->NonDelegatingQueryInterface(riid, ppv);
         if (riid == IID_IOrvexDeviceControls)
             return GetInterface(static_cast<IOrvexDeviceControls*>(this), ppv);
+        if (riid == IID_IOrvexDeviceName)
+            return GetInterface(static_cast<IOrvexDeviceName*>(this), ppv);
         if (riid == IID_ISpecifyPropertyPages && m_features.devicePages)
             return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
         // The crossbar in front of a capture board's decoder.
         if (riid == IID_IAMCrossbar && m_pCrossbar)
             return m_pCrossbar->QueryInterface(riid, ppv);
         return CGraphFilterBase::NonDelegatingQueryInterface(riid, ppv);
+    }
+    HRESULT GetDeviceName(std::string* name) override
+    {
+        if (name == nullptr)
+            return E_POINTER;
+        *name = m_device->Name();
+        return S_OK;
     }
     void* GetElement() override
     {

@@ -74,9 +74,19 @@ HRESULT CStreamConfig::NonDelegatingQueryInterface(REFIID riid, void** ppv)
         return GetInterface(static_cast<IAMStreamConfig*>(this), ppv);
     if (riid == IID_IOrvexFormatLog)
         return GetInterface(static_cast<IOrvexFormatLog*>(this), ppv);
+    if (riid == IID_IOrvexDeviceName)
+        return GetInterface(static_cast<IOrvexDeviceName*>(this), ppv);
     if (riid == IID_ISpecifyPropertyPages && m_features.formatPages)
         return GetInterface(static_cast<ISpecifyPropertyPages*>(this), ppv);
     return CUnknown::NonDelegatingQueryInterface(riid, ppv);
+}
+
+HRESULT CStreamConfig::GetDeviceName(std::string* name)
+{
+    if (name == nullptr)
+        return E_POINTER;
+    *name = m_device->Name();
+    return S_OK;
 }
 
 const DeviceFormat* CStreamConfig::ListedExactly(const GUID& subtype, FrameSize size,

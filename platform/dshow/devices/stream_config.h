@@ -14,6 +14,7 @@
 class CStreamConfig final : public CUnknown,
                             public IAMStreamConfig,
                             public IOrvexFormatLog,
+                            public IOrvexDeviceName,
                             public ISpecifyPropertyPages {
 public:
     // Starts at the device's first declared format, else at its default
@@ -30,6 +31,7 @@ public:
     HRESULT GetPages(CAUUID* pages) override;
     int SetFormatCalls() override;
     bool Attempt(int i, int* width, int* height, bool* accepted) override;
+    HRESULT GetDeviceName(std::string* name) override;
 
     // The current format, as the device's frames come in it.
     DeviceFormat Format();

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "com/com.h"
@@ -56,6 +57,24 @@ void DialogUnitsToPixels(GtkWidget* dialog, UINT x, UINT y, int* px, int* py)
     *py = static_cast<int>(y * charHeight / 8.0 + 0.5);
 }
 
+// A sheet given no caption: the name of the device its objects belong to,
+// where one of them tells it, else "Properties".
+std::string Title(ULONG objects, IUnknown** ppUnk)
+{
+    for (ULONG i = 0; i < objects; ++i) {
+        IOrvexDeviceName* named = nullptr;
+        if (ppUnk[i] == nullptr || FAILED(ppUnk[i]->QueryInterface(
+                                       IID_IOrvexDeviceName, reinterpret_cast<void**>(&named))))
+            continue;
+        std::string name;
+        const HRESULT hr = named->GetDeviceName(&name);
+        named->Release();
+        if (SUCCEEDED(hr) && !name.empty())
+            return name;
+    }
+    return "Properties";
+}
+
 void ApplyAll(const std::vector<IPropertyPage*>& pages)
 {
     for (IPropertyPage* p : pages)
@@ -92,7 +111,7 @@ HRESULT OleCreatePropertyFrame(HWND owner, UINT x, UINT y, const char* caption, 
         return FAILED(result) ? result : E_FAIL;
 
     GtkWidget* dialog = gtk_dialog_new();
-    gtk_window_set_title(GTK_WINDOW(dialog), caption ? caption : "Properties");
+    gtk_window_set_title(GTK_WINDOW(dialog), caption ? caption : Title(objects, ppUnk).c_str());
     gtk_window_set_resizable(GTK_WINDOW(dialog), FALSE);
     gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
     GtkWidget* ownerWidget = WidgetFromHwnd(owner);

@@ -166,6 +166,7 @@ TEST_F(PropertySheetTest, ControlsPageChangesTheDeviceAtOnce)
         ASSERT_TRUE(GTK_IS_SPIN_BUTTON(field));
         EXPECT_FALSE(gtk_scale_get_draw_value(GTK_SCALE(brightness)));
         EXPECT_TRUE(HasLabel(sheet, "User Controls"));
+        EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(sheet)), "Webcam");  // the device's name
         EXPECT_TRUE(HasLabel(sheet, "Camera Controls"));
         EXPECT_TRUE(GTK_IS_CHECK_BUTTON(backlight));
         EXPECT_TRUE(GTK_IS_COMBO_BOX(mode));
