@@ -626,6 +626,7 @@ private:
     void AddControl(const ControlLine& line, std::vector<Control>* list);
     void MenuEntry(std::string_view t);
     void CloseControl();
+    void TakeAMenuValue(Control& c);
 
     void FormatLine(std::string_view t);
     void StartFormat(std::uint32_t type);
@@ -653,6 +654,7 @@ private:
     std::vector<Control> m_quoted;
     std::set<std::uint32_t> m_ids, m_quotedIds;
     std::vector<Control>* m_menuOf = nullptr;
+    bool m_menuValuePrinted = false;  // of the control m_menuOf ends with
     std::size_t m_menuLine = 0;
     bool m_dropEntries = false;
     bool m_repeating = false;
@@ -949,6 +951,7 @@ void Reader::AddControl(const ControlLine& line, std::vector<Control>* list)
     if (menu) {
         m_menuOf = list;
         m_menuLine = m_line;
+        m_menuValuePrinted = v.value.has_value();
     }
     m_dropEntries = false;
 }
@@ -991,10 +994,36 @@ void Reader::MenuEntry(std::string_view t)
 
 // A menu whose entries were not printed (--list-ctrls without "-menus")
 // offers nothing to choose: the control is dropped.
+// A menu control printed without its value (a mail program's wrap moves
+// "default=... value=..." to a line of its own) holds one of its entries,
+// as any driver's does: its default where that is one, else its first. A
+// value that was printed stays as printed, an odd one included: that is
+// what the camera answered.
+void Reader::TakeAMenuValue(Control& c)
+{
+    auto isEntry = [&](std::int64_t v) {
+        for (const v4l2_querymenu& m : c.menu)
+            if (m.index == v)
+                return true;
+        return false;
+    };
+    if (m_menuValuePrinted || isEntry(c.value))
+        return;
+    c.value = isEntry(c.query.default_value) ? c.query.default_value : c.menu.front().index;
+    const std::size_t line = std::exchange(m_line, m_menuLine);
+    Note("menu control '" + std::string(c.query.name) + "' printed without its value; taken as " +
+         std::to_string(c.value));
+    m_line = line;
+}
+
 void Reader::CloseControl()
 {
     std::vector<Control>* list = std::exchange(m_menuOf, nullptr);
-    if (!list || !list->back().menu.empty())
+    if (list && !list->back().menu.empty()) {
+        TakeAMenuValue(list->back());
+        return;
+    }
+    if (!list)
         return;
     const std::size_t line = std::exchange(m_line, m_menuLine);
     Note("menu control '" + std::string(list->back().query.name) + "' without entries; skipped");

@@ -29,7 +29,9 @@ namespace replay {
 // menu with gaps lists only those it has).
 struct Control {
     v4l2_query_ext_ctrl query{};
-    std::int64_t value = 0;            // the default where none was printed
+    // The default where none was printed; for a menu then its default where
+    // that is one of its entries, else its first entry.
+    std::int64_t value = 0;
     std::vector<v4l2_querymenu> menu;  // id and index filled in; name or value
 };
 

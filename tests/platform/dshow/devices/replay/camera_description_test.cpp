@@ -831,7 +831,7 @@ TEST(CameraDescription, FaultyEntriesSkippedWithANote)
          "camera.txt:4: menu control 'Power Line Frequency' without entries; skipped",
          {1, 0, 0}},
         {"menu entry outside the range",
-         controls + "   power_line_frequency 0x00980918 (menu) : min=0 max=1 default=1\n"
+         controls + "   power_line_frequency 0x00980918 (menu) : min=0 max=1 default=1 value=0\n"
                     "\t0: Disabled\n\t2: 60 Hz\n",
          "camera.txt:5: menu entry 2 outside the control's range",
          {1, 0, 0}},
@@ -914,6 +914,50 @@ TEST(CameraDescription, FaultyEntriesSkippedWithANote)
         }
         EXPECT_EQ(sizes, c.remain[1]);
         EXPECT_EQ(intervals, c.remain[2]);
+    }
+}
+
+// A menu control whose value was not printed (a mail program wrapped
+// "default=... value=..." onto a line of its own) holds one of its entries:
+// its default where that is one (as any control without a printed value),
+// else its first, said in one line. A value
+// that was printed stays as printed, an odd one too (the C922's vendor menu
+// answers 0 outside its range): that is what the camera says.
+TEST(CameraDescription, MenuValueWherePrinted)
+{
+    const std::string controls = "Camera Controls\n\n";
+    const std::string entries = "\t1: Manual Mode\n\t3: Aperture Priority Mode\n";
+    const struct {
+        const char* name;
+        std::string line;
+        std::int64_t value;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"neither printed",
+         "   exposure_auto 0x009a0901 (menu) : min=0 max=3\n default=3 value=3\n",
+         1,
+         {"camera.txt:3: menu control 'Exposure, Auto' printed without its value; taken as 1",
+          "camera.txt:4: neither a control nor a menu entry"}},
+        {"the default printed, one of the entries",
+         "   exposure_auto 0x009a0901 (menu) : min=0 max=3 default=3\n",
+         3,
+         {}},
+        {"the value printed",
+         "   exposure_auto 0x009a0901 (menu) : min=0 max=3 default=3 value=1\n",
+         1,
+         {}},
+        {"an odd value printed",
+         "   exposure_auto 0x009a0901 (menu) : min=0 max=3 default=3 value=0\n",
+         0,
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Parsed p = Parse(controls + c.line + entries);
+        ASSERT_TRUE(p.ok) << p.error;
+        ASSERT_EQ(p.d.controls.size(), 1u);
+        EXPECT_EQ(p.d.controls[0].value, c.value);
+        EXPECT_EQ(p.notes, c.notes);
     }
 }
 
