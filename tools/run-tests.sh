@@ -59,7 +59,9 @@ for target in wave_reader setup_params high_scores virtual_devices demo_script r
   fi
   work=build-fuzz/corpus/$target
   mkdir -p "$work"
-  replay="$seeds"/*
+  # Every file of the seeds' folder, its subfolders' too: libFuzzer takes a
+  # list of files to replay, and a folder among them for a corpus.
+  replay=$(find "$seeds" -type f | LC_ALL=C sort)
   options="-max_len=$length -close_fd_mask=2"
   seconds=${ORVEX_FUZZ_SECONDS:-20}
   if [ "$target" = wave_reader ]; then

@@ -176,24 +176,27 @@ void ViewerWindow::ChooseDevice(int index)
 
 void ViewerWindow::Snapshot()
 {
+    const int before = snapshot_.Attempts();
     snapshot_.SaveBitmap();
-    WatchSnapshot();
+    WatchSnapshot(before);
 }
 
 void ViewerWindow::ChooseSnapshotFile()
 {
+    const int before = snapshot_.Attempts();
     snapshot_.ShowSaveFileDlg();
-    if (snapshot_.Pending())  // not cancelled
-        WatchSnapshot();
+    // Not cancelled: the next frame is asked for, and may have come already.
+    if (snapshot_.Pending() || snapshot_.Attempts() != before)
+        WatchSnapshot(before);
 }
 
-void ViewerWindow::WatchSnapshot()
+void ViewerWindow::WatchSnapshot(int attemptsBefore)
 {
     char name[CSaveBitmapFilter::kMaxFileName + 1];
     snapshot_.GetFileName(name, sizeof name);
     snapshotPath_ = AbsolutePath(name);
     snapshotAsked_ = g_get_real_time();
-    snapshotAttempts_ = snapshot_.Attempts();
+    snapshotAttempts_ = attemptsBefore;
     if (snapshotWatch_ == 0)
         snapshotWatch_ = g_timeout_add(
             20,

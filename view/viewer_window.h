@@ -67,8 +67,9 @@ private:
     void ShowTitle();
     void ShowHold();  // the hold item as the library's hold stands
     bool OnKey(const GdkEventKey* event);
-    // Watches for the frame that answers the snapshot asked for just now.
-    void WatchSnapshot();
+    // Watches for the frame that answers the snapshot asked for just now:
+    // the first write tried after attemptsBefore writes.
+    void WatchSnapshot(int attemptsBefore);
     bool CheckSnapshot();  // the watch's tick; false once it is over
     void ShowNote(const std::string& note);
 
